@@ -1,0 +1,42 @@
+# Shared build settings and small helpers for the per-folder CMakeLists.
+
+function(izel_apply_build_flags)
+  add_compile_options(-Wall -Wextra -Werror)
+  if(IZEL_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(IZEL_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+  elseif(NOT IZEL_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "IZEL_SANITIZE must be empty, address or thread")
+  endif()
+endfunction()
+
+# izel_library(<name> SOURCES ... [DEPS ...]): static library izel_<name>,
+# headers found as "<name>/header.h" from src/.
+function(izel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(izel_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(izel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(ARG_DEPS)
+    target_link_libraries(izel_${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# izel_test(<name> SOURCES ... [DEPS ...] [LABELS ...]): one GoogleTest binary,
+# its tests registered with ctest under the given labels (default: unit).
+function(izel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main
+                                        GTest::gmock)
+  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}"
+                       DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "app/commands.h"
+
+int cmdEnhanceWav(const std::vector<std::string>&) {
+    std::fprintf(stderr, "izel: this command is not available yet\n");
+    return 1;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Subcommands of the izel command line; each answers the process exit status
+// (0 success, 1 failure, 2 bad usage).
+int cmdConfig(const std::vector<std::string>& args);
+int cmdEnhanceWav(const std::vector<std::string>& args);
+int cmdTag(const std::vector<std::string>& args);

@@ -1,0 +1,35 @@
+// izel: the command-line entry. Each subcommand lives in its own file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+
+namespace {
+
+int printUsage() {
+    std::fprintf(stderr,
+                 "usage: izel --version\n"
+                 "       izel config get NAME | set NAME VALUE | list\n"
+                 "       izel enhance-wav IN.wav OUT.wav [options]\n"
+                 "       izel tag check FILE... | insert SRC DST [--flag 0|1]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return printUsage();
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "--version") {
+        std::printf("iZEL 1.131\n");
+        return 0;
+    }
+    if (command == "config") return cmdConfig(args);
+    if (command == "enhance-wav") return cmdEnhanceWav(args);
+    if (command == "tag") return cmdTag(args);
+    return printUsage();
+}
