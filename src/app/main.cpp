@@ -21,15 +21,19 @@ int printUsage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return printUsage();
+    if (args.empty())
+        return printUsage();
     const std::string command = args.front();
     args.erase(args.begin());
     if (command == "--version") {
         std::printf("iZEL 1.131\n");
         return 0;
     }
-    if (command == "config") return cmdConfig(args);
-    if (command == "enhance-wav") return cmdEnhanceWav(args);
-    if (command == "tag") return cmdTag(args);
+    if (command == "config")
+        return cmdConfig(args);
+    if (command == "enhance-wav")
+        return cmdEnhanceWav(args);
+    if (command == "tag")
+        return cmdTag(args);
     return printUsage();
 }

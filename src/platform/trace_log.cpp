@@ -1,12 +1,12 @@
 #include "platform/trace_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/clock.h"
 
@@ -16,19 +16,24 @@ constexpr uint32_t kOpenRetryStepMs = 100;
 constexpr uint32_t kOpenRetryLimitMs = 10000;
 
 std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
 
-int CSlout::WriteLine(int, const std::string&) { return 0; }
-int CSlout::WriteLineW(int, const std::string&) { return 0; }
+int CSlout::WriteLine(int, const std::string&) {
+    return 0;
+}
+int CSlout::WriteLineW(int, const std::string&) {
+    return 0;
+}
 
 int CSlout::counter() const {
     std::lock_guard lock(counterMutex_);
@@ -40,8 +45,10 @@ std::string CSlout::formatReport(const char* prefix, int level, const std::strin
         std::lock_guard lock(counterMutex_);
         counter_ = (level == 1) ? 1 : counter_ + 1;
     }
-    if (prefix == nullptr) return text;
-    if (level == 1) return std::string(prefix) + ": " + text;
+    if (prefix == nullptr)
+        return text;
+    if (level == 1)
+        return std::string(prefix) + ": " + text;
     return "   " + text;
 }
 
@@ -78,9 +85,11 @@ int CSlout::WarningW(int level, const std::string& text) {
 int traceTimeStamp(std::string& out) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return 1;
+    if (localtime_r(&now, &local) == nullptr)
+        return 1;
     char buffer[24];
-    if (std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local) == 0) return 1;
+    if (std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local) == 0)
+        return 1;
     out = buffer;
     return 0;
 }
@@ -94,19 +103,25 @@ int CDerivedSlout1::WriteLine(int counter, const std::string& text) {
     return WriteLineW(counter, text);
 }
 
-int CDerivedSlout1::Error(int level, const std::string& text) { return ErrorW(level, text); }
+int CDerivedSlout1::Error(int level, const std::string& text) {
+    return ErrorW(level, text);
+}
 
 int CDerivedSlout1::WriteLineW(int, const std::string& text) {
-    if (!traceOn_) return 0;
+    if (!traceOn_)
+        return 0;
     std::string stamp;
-    if (traceTimeStamp(stamp) != 0) return 1;
+    if (traceTimeStamp(stamp) != 0)
+        return 1;
     // Each line is opened, written and closed on its own so the log is
     // complete even if the process dies; a log held elsewhere is retried.
     FILE* file = nullptr;
     for (uint32_t waited = 0;;) {
         file = std::fopen(logPath_.c_str(), "a");
-        if (file != nullptr) break;
-        if (waited >= kOpenRetryLimitMs) return 1;
+        if (file != nullptr)
+            break;
+        if (waited >= kOpenRetryLimitMs)
+            return 1;
         clock_.sleepMs(kOpenRetryStepMs);
         waited += kOpenRetryStepMs;
     }

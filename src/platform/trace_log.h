@@ -11,7 +11,7 @@
 // the user whatever the switch. Every operation answers 0 for success and 1
 // for failure. Narrow and wide texts are both UTF-8 here.
 class CSlout {
-public:
+  public:
     CSlout() = default;
     virtual ~CSlout() = default;
     CSlout(const CSlout&) = delete;
@@ -29,12 +29,12 @@ public:
 
     int counter() const;
 
-protected:
+  protected:
     // Builds the line for a report of `prefix` kind ("Error", "Warning" or
     // empty for a message) and advances the counter.
     std::string formatReport(const char* prefix, int level, const std::string& text);
 
-private:
+  private:
     mutable std::mutex counterMutex_;
     int counter_ = 1;
 };
@@ -42,7 +42,7 @@ private:
 class Clock;
 
 class CDerivedSlout1 : public CSlout {
-public:
+  public:
     using ErrorDisplay = std::function<void(const std::string&)>;
 
     // traceFolder holds trace_on.txt and trace_messages.txt (with or without a
@@ -60,7 +60,7 @@ public:
     bool traceOn() const { return traceOn_; }
     const std::string& logPath() const { return logPath_; }
 
-private:
+  private:
     std::string logPath_;
     bool traceOn_;
     Clock& clock_;
