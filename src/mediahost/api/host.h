@@ -1,0 +1,96 @@
+#pragma once
+
+// Bringing the media host up, installing it, and the fault hook for tests.
+//
+// The host runs inside this process: hostCreateInstance brings up the
+// process's one host (loading its library, starting its worker and event
+// threads) or attaches to the one already up. It ends with IiTunes::Quit.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "mediahost/api/itunes.h"
+
+class Clock;
+class MediaCodec;
+
+struct HostOptions {
+    // Where the host keeps its library, settings and media folder; empty:
+    // "$XDG_DATA_HOME/iZEL Media Host/". Ends with '/' once resolved.
+    std::string dataFolder;
+    // Folder lookup 1006, where iTunesPrefs.xml lives; empty:
+    // "$XDG_CONFIG_HOME/Apple Computer/iTunes/".
+    std::string prefsFolder;
+    // Drives the player position; null: the system clock. Must outlive the host.
+    Clock* clock = nullptr;
+    // Decoding, encoding and probing; null: the built-in WAV codec.
+    std::shared_ptr<MediaCodec> codec;
+};
+
+// Options for the next bring-up (a host that is up keeps its own).
+void hostSetOptions(const HostOptions& options);
+HostOptions hostOptions();
+// The folders the options resolve to, each ending with '/'.
+std::string hostDataFolder(const HostOptions& options);
+std::string hostPrefsFolder(const HostOptions& options);
+
+// Brings the host up or attaches to it. S_OK with the application object;
+// REGDB_E_CLASSNOTREG when the host is not installed; CO_E_SERVER_EXEC_FAILURE
+// when it is set as unavailable, its library is in use by another process, or
+// its library file is damaged (hostLastError says which, with the path). A
+// damaged library file is left as it is.
+HRESULT hostCreateInstance(std::shared_ptr<IiTunes>& app);
+// Why the last bring-up failed; empty after a success.
+std::string hostLastError();
+// True while the process's host is up (stands in for "the host's window
+// exists").
+bool hostIsRunning();
+
+// Installs the host: its data folder, media folder and settings, and a fresh
+// iTunesPrefs.xml in the preferences folder unless one exists. 0 on success,
+// 1 with `error` set on failure. Installing again keeps the library.
+int hostInstall(const HostOptions& options, std::string& error);
+// Marks an installed host as available or unavailable (creation then fails).
+int hostSetAvailable(const HostOptions& options, bool available, std::string& error);
+
+// Fault injection for tests. Method keys are "Interface.method" (for example
+// "IITTrack.get_Name", "IiTunes.ConvertFile2", "IITObject.QueryInterface") or
+// the bare method name for every interface. Thread-safe.
+class HostFaults {
+  public:
+    // The next `count` calls of `method` answer `code` without doing anything.
+    void failNext(const std::string& method, HRESULT code, int count);
+    // The next `count` bring-ups fail with `code`.
+    void failCreation(HRESULT code, int count = 1);
+    // The next `count` conversions end without a track.
+    void failConversions(int count);
+    // While held, a started conversion does not finish (it ends when released,
+    // stopped, or the host quits).
+    void holdConversions(bool hold);
+    // Calls made of `method` (exact key) since the last reset.
+    int calls(const std::string& method) const;
+    void reset();
+
+    // Used by the host: counts the call and answers an armed fault or S_OK.
+    HRESULT check(const char* interfaceName, const char* method);
+    HRESULT checkCreation();
+    bool takeConversionFailure();
+    bool conversionsHeld() const;
+
+  private:
+    struct Armed {
+        HRESULT code = S_OK;
+        int remaining = 0;
+    };
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Armed> armed_;
+    std::unordered_map<std::string, int> calls_;
+    Armed creation_;
+    int conversionFailures_ = 0;
+    bool hold_ = false;
+};
+
+HostFaults& hostFaults();

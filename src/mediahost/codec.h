@@ -1,0 +1,46 @@
+#pragma once
+
+// The host's codec work: probing a file, decoding and encoding it. One
+// interface, so that real codecs can take the place of the built-in WAV codec.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct MediaProbe {
+    int32_t durationMs = 0;
+    int32_t bitRate = 0;  // kbps
+    int32_t sampleRate = 0;
+    int32_t channels = 0;
+    int64_t size = 0;
+    // Details the file carries (empty when it carries none).
+    std::string name, artist, album, genre;
+};
+
+class MediaCodec {
+  public:
+    // progress(done, maximum); answers false to abandon the conversion.
+    using Progress = std::function<bool(int32_t done, int32_t maximum)>;
+
+    virtual ~MediaCodec() = default;
+    // The encoders offered, in order, and the extension (without dot, lower
+    // case) and format ("WAV", "AAC", "MP3") each writes.
+    virtual int encoderCount() const = 0;
+    virtual std::string encoderName(int index) const = 0;
+    virtual std::string encoderFormat(int index) const = 0;
+    virtual std::string encoderExtension(int index) const = 0;
+
+    // true when the file is audio this codec can read; otherwise `why`.
+    virtual bool probe(const std::string& path, MediaProbe& out, std::string& why) = 0;
+    // Converts `input` into `output` (a new file) with the named encoder.
+    // On failure `output` does not exist and `why` says what went wrong.
+    virtual bool convert(const std::string& input, const std::string& output,
+                         const std::string& encoderName, const Progress& progress,
+                         std::string& why) = 0;
+};
+
+// WAV in, 16-bit PCM WAV out: reads PCM WAV files of 8, 16, 24 and 32 bits and
+// 32-bit float. Offers "WAV Encoder", "AAC Encoder" and "MP3 Encoder"; the
+// last two fail with a reason until real codecs are built in.
+std::shared_ptr<MediaCodec> makeWavCodec();
