@@ -1,0 +1,245 @@
+#include "engine/settings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "engine/zelp_engine.h"
+#include "platform/settings_paths.h"
+#include "platform/status.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+enum class Accept { Flag, Format, BitWidth, NonNegative, Any };
+
+struct IntSetting {
+    int group;
+    const char* name;
+    int defaultValue;
+    Accept accept;
+};
+
+constexpr IntSetting kRemoveOriginal{SETTINGS_KEY_USER, "removeOriginal", 0, Accept::Flag};
+constexpr IntSetting kConversionFormat{SETTINGS_KEY_USER, "conversionFormat", CONVERSION_FORMAT_MP3,
+                                       Accept::Format};
+constexpr IntSetting kConversionBitWidth{SETTINGS_KEY_USER, "conversionBitWidth", 256,
+                                         Accept::BitWidth};
+constexpr IntSetting kUseAppending{SETTINGS_KEY_USER, "useAppendingTrackNameString", 1,
+                                   Accept::Flag};
+constexpr IntSetting kKeepOriginalPath{SETTINGS_KEY_USER, "keepOriginalPath", 0, Accept::Flag};
+constexpr IntSetting kAlwaysOnTop{SETTINGS_KEY_USER, "alwaysOnTop", 1, Accept::Flag};
+constexpr IntSetting kBringUpPlayback{SETTINGS_KEY_USER, "bringUpPlayback", 1, Accept::Flag};
+constexpr IntSetting kBackupBeforeReplace{SETTINGS_KEY_USER, "backupBeforeReplace", 1,
+                                          Accept::Flag};
+constexpr IntSetting kScanToggle{SETTINGS_KEY_USER, "scan_toggle", 1, Accept::Flag};
+constexpr IntSetting kLastScanned{SETTINGS_KEY_USER, "last_scanned", 0, Accept::NonNegative};
+constexpr IntSetting kScanFrequency{SETTINGS_KEY_SCAN_FREQUENCY, "", 1209600, Accept::NonNegative};
+constexpr IntSetting kFreeSpaceThreshold{SETTINGS_KEY_FREE_SPACE_THRESHOLD, "", 500,
+                                         Accept::NonNegative};
+constexpr IntSetting kWindowXmin{SETTINGS_KEY_SESSION, "window_xmin", -1, Accept::Any};
+constexpr IntSetting kWindowYmin{SETTINGS_KEY_SESSION, "window_ymin", -1, Accept::Any};
+constexpr const char* kAppendingTextName = "appendingTrackNameString";
+
+// Characters (code points) of a UTF-8 text.
+int countChars(const std::string& text) {
+    int count = 0;
+    for (unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+bool accepted(Accept accept, int value) {
+    switch (accept) {
+        case Accept::Flag:
+            return value == 0 || value == 1;
+        case Accept::Format:
+            return value == CONVERSION_FORMAT_MP3 || value == CONVERSION_FORMAT_AAC;
+        case Accept::BitWidth:
+            return value == 256 || value == 320;
+        case Accept::NonNegative:
+            return value >= 0;
+        case Accept::Any:
+            return true;
+    }
+    return false;
+}
+
+// A stored number is a whole decimal text that fits 32 bits; anything else
+// (blank, "256kbps", an overflow) is not a number.
+bool parseDecimal(const std::string& text, int& value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || parsed < INT_MIN || parsed > INT_MAX) {
+        return false;
+    }
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+void trace(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceOn != nullptr)
+        engine->traceOn->MessageW(1, line);
+}
+
+int readInt(ZelpEngine* engine, const IntSetting& setting, int& value, bool traceRead = false) {
+    value = setting.defaultValue;
+    int exists = 0;
+    std::string text;
+    if (itunesZelpSettingsReadValue(setting.group, setting.name, exists, text) != OKAY) {
+        return NOT_OKAY;
+    }
+    if (traceRead && engine->traceOn != nullptr) {
+        int root = 0;
+        std::string keyPath;
+        itunesZelpSettingsBuildKeyPath(setting.group, setting.name, root, keyPath);
+        char line[2048];
+        std::snprintf(line, sizeof line,
+                      "itunesZelpSettingsGetScan() : wcp_full_key_path = %s, "
+                      "i_key_exists_flag = %d, wcp_key_value = %s",
+                      keyPath.c_str(), exists, exists ? text.c_str() : "");
+        trace(engine, line);
+    }
+    int parsed = 0;
+    if (exists && parseDecimal(text, parsed) && accepted(setting.accept, parsed))
+        value = parsed;
+    return OKAY;
+}
+
+int writeInt(const IntSetting& setting, int value, std::string* why) {
+    if (!accepted(setting.accept, value)) {
+        if (why)
+            *why = std::to_string(value) + " is not an accepted value of " + setting.name;
+        return NOT_OKAY;
+    }
+    return itunesZelpSettingsWriteValue(setting.group, setting.name, std::to_string(value), why);
+}
+
+}  // namespace
+
+int itunesZelpSettingsGetRemoveOriginal(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kRemoveOriginal, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetConversionFormat(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kConversionFormat, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetConversionBitWidth(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kConversionBitWidth, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetAppendingTrackNameString(ZelpEngine* engine, int& use, std::string& text) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    text = kDefaultAppendingTrackNameString;
+    if (readInt(engine, kUseAppending, use) != OKAY)
+        return NOT_OKAY;
+    int exists = 0;
+    std::string stored;
+    if (itunesZelpSettingsReadValue(SETTINGS_KEY_USER, kAppendingTextName, exists, stored) !=
+        OKAY) {
+        return NOT_OKAY;
+    }
+    if (exists && countChars(stored) <= kMaxAppendingTrackNameChars)
+        text = stored;
+    return OKAY;
+}
+
+int itunesZelpSettingsGetKeepOriginalPath(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kKeepOriginalPath, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetAlwaysOnTop(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kAlwaysOnTop, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetBringUpPlayback(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kBringUpPlayback, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetBackupBeforeReplace(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kBackupBeforeReplace, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetScan(ZelpEngine* engine, int& frequency, int& lastScanned, int& toggle) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    trace(engine, "itunesZelpSettingsGetScan() : Entered");
+    int status = readInt(engine, kScanFrequency, frequency, true);
+    status |= readInt(engine, kLastScanned, lastScanned, true);
+    status |= readInt(engine, kScanToggle, toggle, true);
+    return status == OKAY ? OKAY : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetFreeSpaceThreshold(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kFreeSpaceThreshold, value) : NOT_OKAY;
+}
+
+int itunesZelpSettingsGetWindowPosition(ZelpEngine* engine, int& xmin, int& ymin) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    int status = readInt(engine, kWindowXmin, xmin);
+    status |= readInt(engine, kWindowYmin, ymin);
+    return status == OKAY ? OKAY : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetRemoveOriginal(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kRemoveOriginal, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetConversionFormat(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kConversionFormat, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetConversionBitWidth(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kConversionBitWidth, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetAppendingTrackNameString(ZelpEngine* engine, int use,
+                                                  const std::string& text, std::string* why) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    // A text the getter could not give back would be lost silently: refuse it.
+    if (countChars(text) > kMaxAppendingTrackNameChars) {
+        if (why)
+            *why = "the appended text is longer than 511 characters";
+        return NOT_OKAY;
+    }
+    if (!accepted(kUseAppending.accept, use)) {
+        if (why)
+            *why = std::to_string(use) + " is not an accepted value of " + kUseAppending.name;
+        return NOT_OKAY;
+    }
+    if (itunesZelpSettingsWriteValue(SETTINGS_KEY_USER, kAppendingTextName, text, why) != OKAY) {
+        return NOT_OKAY;
+    }
+    return writeInt(kUseAppending, use, why);
+}
+
+int itunesZelpSettingsSetAlwaysOnTop(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kAlwaysOnTop, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetBringUpPlayback(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kBringUpPlayback, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kBackupBeforeReplace, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetScanToggle(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kScanToggle, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetWindowPosition(ZelpEngine* engine, int xmin, int ymin, std::string* why) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    if (writeInt(kWindowXmin, xmin, why) != OKAY)
+        return NOT_OKAY;
+    return writeInt(kWindowYmin, ymin, why);
+}

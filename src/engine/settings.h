@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+struct ZelpEngine;
+
+// The user's choices and the installation values. Every getter sets the
+// default first and reads the value afresh: a missing key or a value outside
+// the accepted set leaves the default and answers OKAY; only a failing read
+// of the settings store answers NOT_OKAY. Every setter refuses a value outside
+// its accepted set with NOT_OKAY and writes nothing. A null engine is
+// NOT_OKAY.
+
+inline constexpr const char* kDefaultAppendingTrackNameString = " / iZEL";
+// The longest appended text, in characters.
+inline constexpr int kMaxAppendingTrackNameChars = 511;
+
+// Conversion formats.
+inline constexpr int CONVERSION_FORMAT_MP3 = 1;
+inline constexpr int CONVERSION_FORMAT_AAC = 2;
+
+int itunesZelpSettingsGetRemoveOriginal(ZelpEngine* engine, int& value);
+int itunesZelpSettingsGetConversionFormat(ZelpEngine* engine, int& value);
+int itunesZelpSettingsGetConversionBitWidth(ZelpEngine* engine, int& value);
+int itunesZelpSettingsGetAppendingTrackNameString(ZelpEngine* engine, int& use, std::string& text);
+int itunesZelpSettingsGetKeepOriginalPath(ZelpEngine* engine, int& value);
+int itunesZelpSettingsGetAlwaysOnTop(ZelpEngine* engine, int& value);
+int itunesZelpSettingsGetBringUpPlayback(ZelpEngine* engine, int& value);
+int itunesZelpSettingsGetBackupBeforeReplace(ZelpEngine* engine, int& value);
+// scan_frequency (seconds), last_scanned and scan_toggle together.
+int itunesZelpSettingsGetScan(ZelpEngine* engine, int& frequency, int& lastScanned, int& toggle);
+int itunesZelpSettingsGetFreeSpaceThreshold(ZelpEngine* engine, int& value);
+// The main window's last position; -1 each when not stored.
+int itunesZelpSettingsGetWindowPosition(ZelpEngine* engine, int& xmin, int& ymin);
+
+// `why`, when given, receives the reason of a refusal or failed write.
+int itunesZelpSettingsSetRemoveOriginal(ZelpEngine* engine, int value, std::string* why = nullptr);
+int itunesZelpSettingsSetConversionFormat(ZelpEngine* engine, int value,
+                                          std::string* why = nullptr);
+int itunesZelpSettingsSetConversionBitWidth(ZelpEngine* engine, int value,
+                                            std::string* why = nullptr);
+int itunesZelpSettingsSetAppendingTrackNameString(ZelpEngine* engine, int use,
+                                                  const std::string& text,
+                                                  std::string* why = nullptr);
+int itunesZelpSettingsSetAlwaysOnTop(ZelpEngine* engine, int value, std::string* why = nullptr);
+int itunesZelpSettingsSetBringUpPlayback(ZelpEngine* engine, int value, std::string* why = nullptr);
+int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value,
+                                             std::string* why = nullptr);
+int itunesZelpSettingsSetScanToggle(ZelpEngine* engine, int value, std::string* why = nullptr);
+int itunesZelpSettingsSetWindowPosition(ZelpEngine* engine, int xmin, int ymin,
+                                        std::string* why = nullptr);
