@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -193,25 +192,35 @@ void setKey(Hive& hive, const std::string& key, const std::string& value) {
     hive.blocks.push_back(std::move(block));
 }
 
-// Reads the whole hive; a missing file is an empty hive.
+// Reads the whole hive; a missing file is an empty hive. Anything but a
+// readable regular file is a failure.
 int readHiveText(const std::string& path, std::string& text, std::string* why) {
     text.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return OKAY;
-        if (why)
-            *why = path + ": " + std::strerror(errno);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return OKAY;
+        if (why) *why = path + ": " + std::strerror(errno);
         return NOT_OKAY;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        if (why)
-            *why = path + ": read error";
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why) *why = path + ": not a regular file";
+        ::close(fd);
         return NOT_OKAY;
     }
-    text = content.str();
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (why) *why = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return NOT_OKAY;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return OKAY;
 }
 
