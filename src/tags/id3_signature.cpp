@@ -1,0 +1,294 @@
+#include "tags/id3_signature.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/status.h"
+#include "tags/big_endian.h"
+#include "tags/signature.h"
+#include "tags/tag_file_io.h"
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 10;
+constexpr unsigned char kFlagUnsync = 0x80;
+constexpr unsigned char kFlagExtendedOrCompressed = 0x40;  // v2.2: compression
+constexpr unsigned char kFlagFooter = 0x10;
+
+std::uint32_t readSyncSafe(const unsigned char* b) {
+    return ((((std::uint32_t{b[0]} & 0x7f) * 128 + (b[1] & 0x7f)) * 128 + (b[2] & 0x7f)) * 128) +
+           (b[3] & 0x7f);
+}
+
+void putSyncSafe(std::uint32_t value, unsigned char* b) {
+    b[0] = static_cast<unsigned char>((value >> 21) & 0x7f);
+    b[1] = static_cast<unsigned char>((value >> 14) & 0x7f);
+    b[2] = static_cast<unsigned char>((value >> 7) & 0x7f);
+    b[3] = static_cast<unsigned char>(value & 0x7f);
+}
+
+void append(std::vector<unsigned char>& out, const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out.insert(out.end(), bytes, bytes + count);
+}
+
+void append(std::vector<unsigned char>& out, std::string_view text) {
+    append(out, text.data(), text.size());
+}
+
+// The comment frame's content: encoding, language, description with its zero
+// byte, the marker text and the marker flags.
+std::vector<unsigned char> commentContent(const std::string& markerText, int flag) {
+    std::vector<unsigned char> content;
+    content.push_back(0);
+    append(content, "eng");
+    append(content, kTagsUuidDescription);
+    content.push_back(0);
+    append(content, markerText);
+    unsigned char flags[4];
+    tagsPutLittleEndian32(tagsMarkerFlags(flag), flags);
+    append(content, flags, 4);
+    return content;
+}
+
+std::vector<unsigned char> identifierContent() {
+    std::vector<unsigned char> content;
+    append(content, kTagsOwnerUrl);
+    content.push_back(0);
+    append(content, kTagsSignatureUuid, sizeof kTagsSignatureUuid);
+    return content;
+}
+
+// The two signature frames in the layout of the tag's kind.
+std::vector<unsigned char> buildFrames(Id3TagKind kind, const std::string& markerText, int flag) {
+    const std::vector<unsigned char> comment = commentContent(markerText, flag);
+    const std::vector<unsigned char> identifier = identifierContent();
+    std::vector<unsigned char> frames;
+    auto addFrame = [&](const char* id22, const char* id23, const std::vector<unsigned char>& c) {
+        const std::uint32_t size = static_cast<std::uint32_t>(c.size());
+        unsigned char sizeBytes[4];
+        if (kind <= 6) {
+            append(frames, id22, 3);
+            TagsPutBigEndian32(size, sizeBytes);
+            append(frames, sizeBytes + 1, 3);
+        } else {
+            append(frames, id23, 4);
+            // ID3v2.4 frame sizes are sync-safe; below 128 both forms are the same bytes.
+            if (kind == 8)
+                putSyncSafe(size, sizeBytes);
+            else
+                TagsPutBigEndian32(size, sizeBytes);
+            append(frames, sizeBytes, 4);
+            frames.push_back(0);
+            frames.push_back(0);
+        }
+        append(frames, c.data(), c.size());
+    };
+    addFrame("COM", "COMM", comment);
+    addFrame("UFI", "UFID", identifier);
+    return frames;
+}
+
+// Where in the old tag content the new frames go, or kId3BadLayout when the
+// tag cannot take them and stay valid. Frames go right behind the header,
+// or behind an extended header that says nothing about the frames' content.
+std::int32_t findInsertionPoint(const Id3HeaderResult& header,
+                                const std::vector<unsigned char>& content,
+                                std::uint32_t* insertAt) {
+    *insertAt = 0;
+    const bool flagged = (header.flags & kFlagExtendedOrCompressed) != 0;
+    if (header.kind <= 6)
+        return flagged ? kId3BadLayout : 0;  // a compressed tag's content is opaque
+    if (!flagged)
+        return 0;
+    if (header.kind == 7) {
+        // ID3v2.3: size (not counting itself) 6, or 10 with a CRC of the
+        // frames; the extended header is itself unsynchronised in an
+        // unsynchronised tag.
+        if ((header.flags & kFlagUnsync) != 0 || content.size() < 10)
+            return kId3BadLayout;
+        std::uint32_t size = 0;
+        TagsGetBigEndian32(content.data(), &size);
+        if (size != 6 || (content[4] & 0x80) != 0)
+            return kId3BadLayout;
+        *insertAt = 10;
+        return 0;
+    }
+    // ID3v2.4: sync-safe size of the whole extended header, one flag byte.
+    // A CRC or restrictions would have to be recomputed or honoured.
+    if (content.size() < 6 || content[0] >= 0x80 || content[1] >= 0x80 || content[2] >= 0x80 ||
+        content[3] >= 0x80 || content[4] != 1)
+        return kId3BadLayout;
+    const unsigned char extFlags = content[5];
+    if ((extFlags & ~0x40) != 0)
+        return kId3BadLayout;
+    const std::uint32_t expected = (extFlags & 0x40) != 0 ? 7 : 6;
+    if (readSyncSafe(content.data()) != expected || content.size() < expected ||
+        (expected == 7 && content[6] != 0))
+        return kId3BadLayout;
+    *insertAt = expected;
+    return 0;
+}
+
+bool writeHeader(TagsOutputFile& out, const char* id, const Id3HeaderResult& header,
+                 std::uint32_t tagSize) {
+    unsigned char bytes[kHeaderSize];
+    std::memcpy(bytes, id, 3);
+    bytes[3] = header.version;
+    bytes[4] = header.revision;
+    bytes[5] = header.flags;
+    putSyncSafe(tagSize, bytes + 6);
+    return out.write(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+int TagsId3ReadHeader(std::FILE* file, Id3HeaderResult* header) {
+    if (file == nullptr || header == nullptr)
+        return NOT_OKAY;
+    *header = Id3HeaderResult{};
+    unsigned char id[3];
+    if (!tagsSeek(file, 0) || !tagsReadExact(file, id, sizeof id))
+        return NOT_OKAY;
+    if (std::memcmp(id, "ID3", 3) == 0) {
+        unsigned char rest[7];
+        if (!tagsReadExact(file, rest, sizeof rest))
+            return NOT_OKAY;
+        header->hasTag = 2;
+        header->version = rest[0];
+        header->revision = rest[1];
+        header->flags = rest[2];
+        header->tagSize = readSyncSafe(rest + 3);
+        header->kind = header->version <= 4 ? 4 + header->version : 1;
+        return OKAY;
+    }
+    const std::int64_t size = tagsFileSize(file);
+    if (size < 128 || !tagsSeek(file, size - 128) || !tagsReadExact(file, id, sizeof id))
+        return NOT_OKAY;
+    if (std::memcmp(id, "TAG", 3) == 0) {
+        header->hasTag = 1;
+        header->kind = 2;
+    }
+    return OKAY;
+}
+
+int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destinationPath,
+                        const std::string& markerText, int flag, Mp3InsertResult* result) {
+    if (result == nullptr)
+        return NOT_OKAY;
+    result->resultCode = kId3IoFailure;
+    if (sourcePath.empty() || destinationPath.empty() || markerText.empty())
+        return NOT_OKAY;
+    if (markerText.size() > kTagsMaxMarkerLength) {
+        result->resultCode = kId3MarkerTooLong;
+        return OKAY;
+    }
+    TagsFile source = tagsOpenForReading(sourcePath);
+    if (!source)
+        return NOT_OKAY;
+    Id3HeaderResult header;
+    if (TagsId3ReadHeader(source.get(), &header) != OKAY)
+        return NOT_OKAY;
+    result->resultCode = header.kind;
+    if (header.kind < 4)
+        return OKAY;  // nothing to put the frames into
+    if (header.tagSize > kId3MaxTagSize) {
+        result->resultCode = kId3TagTooLarge;
+        return OKAY;
+    }
+
+    const bool hasFooter = header.kind == 8 && (header.flags & kFlagFooter) != 0;
+    const std::int64_t tagEnd = static_cast<std::int64_t>(kHeaderSize) + header.tagSize;
+    if (tagsFileSize(source.get()) < tagEnd) {
+        result->resultCode = kId3IoFailure;  // the tag runs past the end of the file
+        return NOT_OKAY;
+    }
+    std::vector<unsigned char> content(header.tagSize);
+    if (!tagsReadExact(source.get(), content.data(), content.size())) {
+        result->resultCode = kId3IoFailure;
+        return NOT_OKAY;
+    }
+
+    std::uint32_t insertAt = 0;
+    if (findInsertionPoint(header, content, &insertAt) != 0) {
+        result->resultCode = kId3BadLayout;
+        return OKAY;
+    }
+    unsigned char footer[kHeaderSize];
+    if (hasFooter && (!tagsReadExact(source.get(), footer, sizeof footer) ||
+                      std::memcmp(footer, "3DI", 3) != 0 || footer[3] != header.version ||
+                      readSyncSafe(footer + 6) != header.tagSize)) {
+        result->resultCode = kId3BadLayout;  // a footer announced but not there
+        return OKAY;
+    }
+    const std::vector<unsigned char> frames = buildFrames(header.kind, markerText, flag);
+    // An unsynchronised tag may only take frames that need no unsynchronisation.
+    if ((header.flags & kFlagUnsync) != 0 &&
+        std::find(frames.begin(), frames.end(), 0xff) != frames.end()) {
+        result->resultCode = kId3BadLayout;
+        return OKAY;
+    }
+    const std::uint32_t newSize = header.tagSize + static_cast<std::uint32_t>(frames.size());
+
+    TagsOutputFile out;
+    bool written = out.open(destinationPath, source.get()) &&
+                   writeHeader(out, "ID3", header, newSize) &&
+                   out.write(content.data(), insertAt) && out.write(frames.data(), frames.size()) &&
+                   out.write(content.data() + insertAt, content.size() - insertAt);
+    if (written && hasFooter)
+        written = writeHeader(out, "3DI", header, newSize);
+    if (!written || !out.copyRest(source.get()) || !out.commit()) {
+        result->resultCode = kId3IoFailure;
+        return NOT_OKAY;
+    }
+    result->resultCode = header.kind;
+    return OKAY;
+}
+
+int TagsMp3CheckZELTag(const std::string& path, int* hasSignature, int* resultCode,
+                       unsigned char markerFlags[4]) {
+    if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
+        return NOT_OKAY;
+    *hasSignature = 0;
+    *resultCode = kId3IoFailure;
+    std::memset(markerFlags, 0, 4);
+    if (path.empty())
+        return NOT_OKAY;
+    TagsFile file = tagsOpenForReading(path);
+    if (!file)
+        return NOT_OKAY;
+    Id3HeaderResult header;
+    if (TagsId3ReadHeader(file.get(), &header) != OKAY)
+        return NOT_OKAY;
+    *resultCode = header.kind;
+    if (header.kind <= 2)
+        return OKAY;
+    if (header.tagSize > kId3MaxTagSize) {
+        *resultCode = kId3TagTooLarge;
+        return OKAY;
+    }
+    if (tagsFileSize(file.get()) < static_cast<std::int64_t>(kHeaderSize) + header.tagSize)
+        return NOT_OKAY;  // a short read of the tag
+    std::vector<unsigned char> content(header.tagSize);
+    if (!tagsReadExact(file.get(), content.data(), content.size()))
+        return NOT_OKAY;
+
+    const auto* domain = reinterpret_cast<const unsigned char*>(kTagsDomain.data());
+    const auto* marker = reinterpret_cast<const unsigned char*>(kTagsMarkerText.data());
+    if (tagsFindBytes(content.data(), content.size(), domain, kTagsDomain.size()) >= 0) {
+        *hasSignature = 1;
+        const std::ptrdiff_t at =
+            tagsFindBytes(content.data(), content.size(), marker, kTagsMarkerText.size());
+        if (at >= 0) {
+            const std::size_t flagsAt = static_cast<std::size_t>(at) + kTagsMarkerText.size();
+            if (flagsAt + 4 <= content.size())
+                std::memcpy(markerFlags, content.data() + flagsAt, 4);
+        }
+        return OKAY;
+    }
+    if (tagsFindBytes(content.data(), content.size(), kTagsSignatureUuid,
+                      sizeof kTagsSignatureUuid) >= 0)
+        *hasSignature = 1;
+    return OKAY;
+}

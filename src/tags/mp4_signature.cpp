@@ -1,0 +1,353 @@
+#include "tags/mp4_signature.h"
+
+#include <sys/types.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/status.h"
+#include "tags/big_endian.h"
+#include "tags/signature.h"
+#include "tags/tag_file_io.h"
+
+namespace {
+
+constexpr std::uint32_t kFtypSize = 32;
+constexpr std::uint32_t kHeaderSize = 8;
+
+std::vector<unsigned char> buildSignatureAtom(const std::string& markerText, int flag) {
+    const std::uint32_t size = 40 + static_cast<std::uint32_t>(markerText.size());
+    std::vector<unsigned char> atom(size);
+    unsigned char* p = atom.data();
+    TagsPutBigEndian32(size, p);
+    std::memcpy(p + 4, "uuid", 4);
+    std::memcpy(p + 8, kTagsSignatureUuid, 16);
+    std::memcpy(p + 24, "ccmt", 4);
+    TagsPutBigEndian32(1, p + 28);
+    TagsPutBigEndian32(0, p + 32);
+    std::memcpy(p + 36, markerText.data(), markerText.size());
+    tagsPutLittleEndian32(tagsMarkerFlags(flag), p + 36 + markerText.size());
+    return atom;
+}
+
+// One atom found by the walk: where it starts and how long it is.
+struct AtomSpan {
+    std::int64_t start = 0;
+    std::uint32_t size = 0;
+    std::int64_t end() const { return start + size; }
+};
+
+// Outcome of reading one expected atom header.
+enum class Step { kOk, kUnreadable, kWrongType, kBadSize };
+
+// Reads the header at `position` and checks its type and that its 32-bit size
+// stays inside [position, parentEnd). Sizes 0 (to the end of the file) and 1
+// (64-bit size follows) are not handled and count as a bad size.
+Step readExpected(std::FILE* file, std::int64_t position, std::int64_t parentEnd,
+                  const char* expectedType, AtomSpan* span) {
+    std::string type;
+    std::uint32_t size = 0;
+    if (!tagsSeek(file, position) || TagsMp4ReadAtomHeader(file, 0, &type, &size) != OKAY)
+        return Step::kUnreadable;
+    span->start = position;
+    span->size = size;
+    if (type != expectedType)
+        return Step::kWrongType;
+    if (size < kHeaderSize || position + size > parentEnd)
+        return Step::kBadSize;
+    return Step::kOk;
+}
+
+// Offsets of the atoms the writer touches, in the one layout it signs:
+// ftyp(32) moov{mvhd trak udta{meta{hdlr ilst free}}} free mdat [anything].
+struct Mp4Layout {
+    AtomSpan moov, udta, meta, topFree, mdat;
+    std::int64_t fileSize = 0;
+};
+
+// Walks the source before anything is written. Answers the result code (10 when
+// the file can be signed) and whether a failure is NOT_OKAY.
+std::int32_t planLayout(std::FILE* file, std::uint32_t signatureSize, Mp4Layout* layout,
+                        bool* hardFailure) {
+    *hardFailure = false;
+    const std::int64_t fileSize = tagsFileSize(file);
+    if (fileSize < 0) {
+        *hardFailure = true;
+        return kMp4IoFailure;
+    }
+    layout->fileSize = fileSize;
+
+    // Maps a failed step onto the result code: an unreadable header is a hard
+    // failure, a wrong type or size an unsignable layout.
+    auto fail = [&](Step step) {
+        if (step == Step::kUnreadable)
+            *hardFailure = true;
+        return kMp4BadLayout;
+    };
+
+    Step step = readExpected(file, kFtypSize, fileSize, "moov", &layout->moov);
+    if (step != Step::kOk)
+        return fail(step);
+    const std::int64_t moovEnd = layout->moov.end();
+    if (std::uint64_t{layout->moov.size} + signatureSize > UINT32_MAX)
+        return kMp4BadLayout;
+
+    AtomSpan mvhd, trak, hdlr, ilst, metaFree;
+    if ((step = readExpected(file, layout->moov.start + kHeaderSize, moovEnd, "mvhd", &mvhd)) !=
+        Step::kOk)
+        return fail(step);
+    if ((step = readExpected(file, mvhd.end(), moovEnd, "trak", &trak)) != Step::kOk)
+        return fail(step);
+    if ((step = readExpected(file, trak.end(), moovEnd, "udta", &layout->udta)) != Step::kOk)
+        return fail(step);
+    // The signature becomes the last child of meta, udta and moov, so each of
+    // them must end where its parent ends.
+    if (layout->udta.end() != moovEnd)
+        return kMp4BadLayout;
+    const std::int64_t udtaEnd = layout->udta.end();
+    if ((step = readExpected(file, layout->udta.start + kHeaderSize, udtaEnd, "meta",
+                             &layout->meta)) != Step::kOk)
+        return fail(step);
+    if (layout->meta.end() != udtaEnd || layout->meta.size < kHeaderSize + 4)
+        return kMp4BadLayout;
+    const std::int64_t metaEnd = layout->meta.end();
+    // meta is a full atom: 4 bytes of version and flags come before its children.
+    if ((step = readExpected(file, layout->meta.start + kHeaderSize + 4, metaEnd, "hdlr", &hdlr)) !=
+        Step::kOk)
+        return fail(step);
+    if ((step = readExpected(file, hdlr.end(), metaEnd, "ilst", &ilst)) != Step::kOk)
+        return fail(step);
+    step = readExpected(file, ilst.end(), metaEnd, "free", &metaFree);
+    if (step == Step::kBadSize && metaFree.size == 0) {
+        *hardFailure = true;
+        return kMp4FreeTooSmall;
+    }
+    if (step != Step::kOk)
+        return fail(step);
+    if (metaFree.end() != metaEnd)
+        return kMp4BadLayout;
+
+    step = readExpected(file, moovEnd, fileSize, "free", &layout->topFree);
+    if (step == Step::kUnreadable || step == Step::kWrongType)
+        return fail(step);
+    // The top-level free pays for the signature and must remain a whole atom.
+    if (layout->topFree.size < std::uint64_t{signatureSize} + kHeaderSize) {
+        *hardFailure = true;
+        return kMp4FreeTooSmall;
+    }
+    if (step != Step::kOk)
+        return kMp4BadLayout;
+
+    step = readExpected(file, layout->topFree.end(), fileSize, "mdat", &layout->mdat);
+    if (step == Step::kBadSize && layout->mdat.size >= kHeaderSize)
+        return kMp4MediaShort;  // runs past the end of the file
+    if (step != Step::kOk)
+        return fail(step);
+    return kMp4Inserted;
+}
+
+bool writeHeader(TagsOutputFile& out, std::uint32_t size, const char* type) {
+    unsigned char header[8];
+    TagsPutBigEndian32(size, header);
+    std::memcpy(header + 4, type, 4);
+    return out.write(header, sizeof header);
+}
+
+// Copies source bytes [from, to) to the output.
+bool copyRange(TagsOutputFile& out, std::FILE* in, std::int64_t from, std::int64_t to) {
+    return tagsSeek(in, from) && out.copyFrom(in, static_cast<std::uint64_t>(to - from));
+}
+
+bool writeSignedCopy(std::FILE* in, TagsOutputFile& out, const Mp4Layout& layout,
+                     const std::vector<unsigned char>& signature) {
+    const std::uint32_t grow = static_cast<std::uint32_t>(signature.size());
+    const std::uint32_t newFreeSize = layout.topFree.size - grow;
+    return copyRange(out, in, 0, kFtypSize) && writeHeader(out, layout.moov.size + grow, "moov") &&
+           copyRange(out, in, layout.moov.start + kHeaderSize, layout.udta.start) &&
+           writeHeader(out, layout.udta.size + grow, "udta") &&
+           writeHeader(out, layout.meta.size + grow, "meta") &&
+           copyRange(out, in, layout.meta.start + kHeaderSize, layout.meta.end()) &&
+           out.write(signature.data(), signature.size()) && writeHeader(out, newFreeSize, "free") &&
+           out.writeZeros(newFreeSize - kHeaderSize) && tagsSeek(in, layout.mdat.start) &&
+           out.copyRest(in);
+}
+
+}  // namespace
+
+int TagsMp4ReadFileType(std::FILE* file, Mp4FileTypeRecord* record) {
+    if (file == nullptr || record == nullptr)
+        return NOT_OKAY;
+    *record = Mp4FileTypeRecord{};
+    std::string type;
+    std::uint32_t size = 0;
+    if (!tagsSeek(file, 0) || TagsMp4ReadAtomHeader(file, 0, &type, &size) != OKAY) {
+        record->kind = -1;
+        return NOT_OKAY;
+    }
+    if (type != "ftyp")
+        return OKAY;  // kind 1
+    record->ftypSize = size;
+    unsigned char content[kFtypSize - kHeaderSize];
+    if (!tagsReadExact(file, content, sizeof content)) {
+        record->kind = -1;
+        return NOT_OKAY;
+    }
+    record->majorBrand.assign(reinterpret_cast<const char*>(content), 3);
+    record->secondBrand.assign(reinterpret_cast<const char*>(content + 12), 4);
+    record->thirdBrand.assign(reinterpret_cast<const char*>(content + 16), 4);
+    if (record->majorBrand == "M4A" && record->secondBrand == "mp41")
+        record->kind = 9;
+    else if (record->majorBrand == "M4A" && record->secondBrand == "mp42")
+        record->kind = 10;
+    else if (record->majorBrand == "mp4")
+        record->kind = 11;
+    return OKAY;
+}
+
+int TagsMp4ReadAtomHeader(std::FILE* file, std::uint32_t skip, std::string* type,
+                          std::uint32_t* size) {
+    if (file == nullptr || type == nullptr || size == nullptr)
+        return NOT_OKAY;
+    if (skip != 0 && fseeko(file, static_cast<off_t>(skip), SEEK_CUR) != 0)
+        return NOT_OKAY;
+    unsigned char header[8];
+    if (!tagsReadExact(file, header, sizeof header))
+        return NOT_OKAY;
+    TagsGetBigEndian32(header, size);
+    type->assign(reinterpret_cast<const char*>(header + 4), 4);
+    return OKAY;
+}
+
+int TagsMp4InsertZELTag(const std::string& sourcePath, const std::string& destinationPath,
+                        const std::string& markerText, int flag, std::int32_t* resultCode) {
+    if (resultCode == nullptr)
+        return NOT_OKAY;
+    *resultCode = kMp4IoFailure;
+    if (sourcePath.empty() || destinationPath.empty() || markerText.empty())
+        return NOT_OKAY;
+    if (markerText.size() > kTagsMaxMarkerLength) {
+        *resultCode = kMp4MarkerTooLong;
+        return OKAY;
+    }
+    TagsFile source = tagsOpenForReading(sourcePath);
+    if (!source)
+        return NOT_OKAY;
+    const std::vector<unsigned char> signature = buildSignatureAtom(markerText, flag);
+
+    Mp4FileTypeRecord fileType;
+    if (TagsMp4ReadFileType(source.get(), &fileType) != OKAY) {
+        *resultCode = fileType.kind;
+        return NOT_OKAY;
+    }
+    *resultCode = fileType.kind;
+    if (fileType.kind != 10) {
+        *resultCode = kMp4WrongFileType;
+        return OKAY;
+    }
+    if (fileType.ftypSize != kFtypSize) {
+        *resultCode = kMp4BadLayout;
+        return OKAY;
+    }
+
+    // The whole layout is checked before the destination is created, so a
+    // refused file never leaves a half-written copy behind.
+    Mp4Layout layout;
+    bool hardFailure = false;
+    const std::int32_t planned = planLayout(
+        source.get(), static_cast<std::uint32_t>(signature.size()), &layout, &hardFailure);
+    if (planned != kMp4Inserted) {
+        *resultCode = planned;
+        return hardFailure ? NOT_OKAY : OKAY;
+    }
+
+    TagsOutputFile out;
+    if (!out.open(destinationPath, source.get()) ||
+        !writeSignedCopy(source.get(), out, layout, signature) || !out.commit()) {
+        *resultCode = kMp4IoFailure;
+        return NOT_OKAY;
+    }
+    *resultCode = kMp4Inserted;
+    return OKAY;
+}
+
+int TagsMp4CheckZELTag(const std::string& path, int* hasSignature, int* resultCode,
+                       unsigned char markerFlags[4]) {
+    if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
+        return NOT_OKAY;
+    *hasSignature = 0;
+    *resultCode = kMp4IoFailure;
+    std::memset(markerFlags, 0, 4);
+    if (path.empty())
+        return NOT_OKAY;
+    TagsFile file = tagsOpenForReading(path);
+    if (!file)
+        return NOT_OKAY;
+    Mp4FileTypeRecord fileType;
+    if (TagsMp4ReadFileType(file.get(), &fileType) != OKAY) {
+        *resultCode = fileType.kind;
+        return NOT_OKAY;
+    }
+    *resultCode = fileType.kind;
+    if (fileType.kind != 10)
+        return OKAY;
+    if (fileType.ftypSize != kFtypSize) {
+        *resultCode = kMp4BadLayout;
+        return OKAY;
+    }
+    const std::int64_t fileSize = tagsFileSize(file.get());
+
+    // moov (behind any free atoms), then mvhd, trak, udta and meta.
+    AtomSpan span;
+    std::int64_t position = kFtypSize;
+    Step step;
+    while ((step = readExpected(file.get(), position, fileSize, "free", &span)) == Step::kOk)
+        position = span.end();
+    for (const char* type : {"moov", "mvhd", "trak", "udta", "meta"}) {
+        step = readExpected(file.get(), position, fileSize, type, &span);
+        if (step == Step::kBadSize && span.size >= kHeaderSize && std::strcmp(type, "meta") == 0) {
+            *resultCode = kMp4MetaShort;  // meta runs past the end of the file
+            return OKAY;
+        }
+        if (step != Step::kOk) {
+            *resultCode = kMp4BadLayout;
+            return OKAY;
+        }
+        // Containers are entered, leaves skipped.
+        const bool container = std::strcmp(type, "mvhd") != 0 && std::strcmp(type, "trak") != 0;
+        position = container ? span.start + kHeaderSize : span.end();
+    }
+
+    // The whole content of meta; it lies inside the file (checked above).
+    std::vector<unsigned char> content(span.size - kHeaderSize);
+    if (!tagsSeek(file.get(), position) ||
+        !tagsReadExact(file.get(), content.data(), content.size())) {
+        *resultCode = kMp4MetaShort;
+        return OKAY;
+    }
+
+    const std::ptrdiff_t at = tagsFindBytes(content.data(), content.size(), kTagsSignatureUuid,
+                                            sizeof kTagsSignatureUuid);
+    if (at >= 0) {
+        *hasSignature = 1;
+        const std::ptrdiff_t atomStart = at - 8;
+        std::uint32_t atomSize = 0;
+        if (atomStart < 0) {
+            *resultCode = kMp4BadLayout;
+        } else {
+            TagsGetBigEndian32(content.data() + atomStart, &atomSize);
+            if (std::int64_t{atomSize} - 40 > std::int64_t{kTagsMaxMarkerLength})
+                *resultCode = kMp4MarkerTooLong;
+            else if (atomSize < 40 ||
+                     static_cast<std::size_t>(atomStart) + atomSize > content.size())
+                *resultCode = kMp4BadLayout;  // the flags would lie outside the atom
+            else
+                std::memcpy(markerFlags, content.data() + atomStart + atomSize - 4, 4);
+        }
+        return OKAY;
+    }
+    if (tagsFindBytes(content.data(), content.size(),
+                      reinterpret_cast<const unsigned char*>(kTagsDomain.data()),
+                      kTagsDomain.size()) >= 0)
+        *hasSignature = 1;
+    return OKAY;
+}

@@ -1,0 +1,139 @@
+#include "tags/tag_file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+TagsFile tagsOpenForReading(const std::string& path) {
+    TagsFile file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return file;
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+        file.reset();
+    return file;
+}
+
+std::int64_t tagsFileSize(std::FILE* file) {
+    struct stat info;
+    if (file == nullptr || fstat(fileno(file), &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+bool tagsSeek(std::FILE* file, std::int64_t offset) {
+    return offset >= 0 && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool tagsReadExact(std::FILE* file, void* buffer, std::size_t count) {
+    return count == 0 || std::fread(buffer, 1, count, file) == count;
+}
+
+TagsOutputFile::~TagsOutputFile() {
+    discard();
+}
+
+bool TagsOutputFile::open(const std::string& finalPath, std::FILE* modeSource) {
+    discard();
+    failed_ = false;
+    finalPath_ = finalPath;
+    std::string pattern = finalPath + ".izel-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    tempPath_ = name.data();
+    mode_t mode = 0644;
+    struct stat info;
+    if (modeSource != nullptr && fstat(fileno(modeSource), &info) == 0)
+        mode = info.st_mode & 0777;
+    fchmod(fd, mode);
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        close(fd);
+        unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TagsOutputFile::write(const void* data, std::size_t count) {
+    if (file_ == nullptr || failed_)
+        return false;
+    if (count != 0 && std::fwrite(data, 1, count, file_) != count)
+        failed_ = true;
+    return !failed_;
+}
+
+bool TagsOutputFile::writeZeros(std::uint64_t count) {
+    static const unsigned char zeros[4096] = {};
+    while (count > 0) {
+        std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
+        if (!write(zeros, block))
+            return false;
+        count -= block;
+    }
+    return true;
+}
+
+bool TagsOutputFile::copyFrom(std::FILE* in, std::uint64_t count) {
+    std::vector<unsigned char> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, kTagsCopyBlock)));
+    while (count > 0) {
+        std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+        std::size_t got = std::fread(buffer.data(), 1, block, in);
+        if (got > 0 && !write(buffer.data(), got))
+            return false;
+        if (got < block)
+            return false;
+        count -= got;
+    }
+    return true;
+}
+
+bool TagsOutputFile::copyRest(std::FILE* in) {
+    std::vector<unsigned char> buffer(kTagsCopyBlock);
+    for (;;) {
+        std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (got > 0 && !write(buffer.data(), got))
+            return false;
+        if (got < buffer.size())
+            return std::ferror(in) == 0;
+    }
+}
+
+bool TagsOutputFile::commit() {
+    if (file_ == nullptr || failed_) {
+        discard();
+        return false;
+    }
+    // Durability of the final replace is the business of whoever puts this
+    // file in a song's place; here a complete file is all that is promised.
+    bool ok = std::fflush(file_) == 0;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (ok && std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0) {
+        tempPath_.clear();
+        return true;
+    }
+    discard();
+    return false;
+}
+
+void TagsOutputFile::discard() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!tempPath_.empty()) {
+        unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
