@@ -1,0 +1,119 @@
+#include "audio/kernel_delay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/status.h"
+
+namespace {
+
+// Block-relative words.
+constexpr int kDry = 10;
+constexpr int kWet = 11;
+constexpr int kLength0 = 20;
+constexpr int kPos = 30;
+constexpr int kLeft0 = 52;
+constexpr int kRight0 = 68;
+constexpr int kGain0 = 84;
+
+constexpr float kTapMs[ply0::kDelayTaps] = {21.75f, 24.525f, 9.75f, 16.35f,
+                                            15.45f, 12.525f, 27.0f, 20.4f};
+constexpr float kTapPan[ply0::kDelayTaps] = {0.12f, 1.0f,  -0.08f, -0.74f,
+                                             0.76f, 0.42f, -1.0f,  -0.4f};
+
+}  // namespace
+
+int32_t delayTapLength(float ms, int sampleRate) {
+    const float samples = ms / 36.0f * (0.036f * static_cast<float>(sampleRate));
+    return static_cast<int32_t>(std::lround(samples)) + 1;
+}
+
+void delayLoadDefaults(DspWord* p, int sampleRate) {
+    for (int i = 0; i < ply0::kDelayTaps; ++i) {
+        p[kLength0 + i].i = delayTapLength(kTapMs[i], sampleRate);
+        p[kLeft0 + i].f = (1.0f - kTapPan[i]) / 2.0f;
+        p[kRight0 + i].f = (1.0f + kTapPan[i]) / 2.0f;
+        p[kGain0 + i].f = 1.0f;
+    }
+    p[kDry].f = 0.5f;
+    p[kWet].f = 0.5f;
+}
+
+int delayWriteTapBlock(SoftDspCom* com, int sampleRate) {
+    if (com == nullptr || sampleRate <= 0) {
+        return NOT_OKAY;
+    }
+    DspWord block[256] = {};
+    delayLoadDefaults(block, sampleRate);
+    int result = OKAY;
+    for (int i = 0; i < ply0::kDelayTaps; ++i) {
+        result |= comWriteParamInt(com, ply0::kDelayTapLength0 + i, block[kLength0 + i].i);
+        result |= comWriteParamReal(com, ply0::kDelayTapLeft0 + i, block[kLeft0 + i].f);
+        result |= comWriteParamReal(com, ply0::kDelayTapRight0 + i, block[kRight0 + i].f);
+        result |= comWriteParamReal(com, ply0::kDelayTapGain0 + i, block[kGain0 + i].f);
+    }
+    result |= comWriteParamReal(com, ply0::kDelayDry, block[kDry].f);
+    result |= comWriteParamReal(com, ply0::kDelayWet, block[kWet].f);
+    return result == OKAY ? OKAY : NOT_OKAY;
+}
+
+int delayInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sampleRate) {
+    if (mem == nullptr || memWords < kDelayMemWords || sampleRate <= 0) {
+        return NOT_OKAY;
+    }
+    if ((flags & kSoftDspInitDefaults) != 0) {
+        delayLoadDefaults(p, sampleRate);
+    }
+    if ((flags &
+         (kSoftDspInitAlloc | kSoftDspInitDefaults | kSoftDspInitRate | kSoftDspInitClear)) != 0) {
+        std::fill(mem, mem + kDelayMemWords, DspWord{0});
+        p[kPos].i = 0;
+    }
+    return OKAY;
+}
+
+void delayProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
+    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const float dry = p[kDry].f;
+    const float wet = p[kWet].f;
+    int32_t len[ply0::kDelayTaps];
+    float gl[ply0::kDelayTaps];
+    float gr[ply0::kDelayTaps];
+    for (int i = 0; i < ply0::kDelayTaps; ++i) {
+        len[i] = std::clamp<int32_t>(p[kLength0 + i].i, 1, kDelayMemWords - 1);
+        gl[i] = p[kGain0 + i].f * p[kLeft0 + i].f;
+        gr[i] = p[kGain0 + i].f * p[kRight0 + i].f;
+    }
+    float* line = &mem[0].f;
+    int32_t pos = p[kPos].i;
+    if (pos < 0 || pos >= kDelayMemWords) {
+        pos = 0;
+    }
+    const int step = stereo ? 2 : 1;
+    float* x = buffer;
+    for (int n = 0; n < frames; ++n, x += step) {
+        const float inL = x[0];
+        const float inR = stereo ? x[1] : x[0];
+        line[pos] = (inL + inR) * 0.5f;
+        float sumL = 0.0f;
+        float sumR = 0.0f;
+        for (int i = 0; i < ply0::kDelayTaps; ++i) {
+            int32_t at = pos - len[i];
+            if (at < 0) {
+                at += kDelayMemWords;
+            }
+            sumL += gl[i] * line[at];
+            sumR += gr[i] * line[at];
+        }
+        if (stereo) {
+            x[0] = dry * inL + wet * sumL;
+            x[1] = dry * inR + wet * sumR;
+        } else {
+            x[0] = dry * inL + wet * 0.5f * (sumL + sumR);
+        }
+        if (++pos >= kDelayMemWords) {
+            pos = 0;
+        }
+    }
+    p[kPos].i = pos;
+}

@@ -1,0 +1,78 @@
+#include "audio/kernel_exciter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/status.h"
+
+namespace {
+
+constexpr int kStateLeft = 26;  // y1, y2, x1, x2; right channel at 30
+constexpr int kStateRight = 30;
+
+HighPassState loadState(const DspWord* p, int at) {
+    return {p[at].f, p[at + 1].f, p[at + 2].f, p[at + 3].f};
+}
+
+void storeState(DspWord* p, int at, const HighPassState& s) {
+    p[at].f = s.y1;
+    p[at + 1].f = s.y2;
+    p[at + 2].f = s.x1;
+    p[at + 3].f = s.x2;
+}
+
+}  // namespace
+
+void exciterLoadDefaults(DspWord* p) {
+    p[ply0::kExciterDry].f = 0.0f;
+    p[ply0::kExciterWet].f = 0.0f;
+    p[ply0::kExciterDrive].f = 1.7699300f;
+    p[ply0::kExciterSine].f = 1.5f;
+    p[ply0::kExciterRectifier].f = 0.0f;
+    p[ply0::kExciterHpK].f = 0.78895003f;
+    p[ply0::kExciterHpF1].f = 1.5328500f;
+    p[ply0::kExciterHpF2].f = -0.62294900f;
+}
+
+void exciterClearState(DspWord* p) {
+    for (int i = kStateLeft; i < kStateRight + 4; ++i) {
+        p[i].f = 0.0f;
+    }
+}
+
+int exciterInit(DspWord* p, int flags) {
+    if ((flags & kSoftDspInitDefaults) != 0) {
+        exciterLoadDefaults(p);
+    }
+    if ((flags & (kSoftDspInitAlloc | kSoftDspInitDefaults | kSoftDspInitClear)) != 0) {
+        exciterClearState(p);
+    }
+    return OKAY;
+}
+
+void exciterProcess(float* buffer, int frames, DspWord* p) {
+    const float dry = p[ply0::kExciterDry].f;
+    const float wet = p[ply0::kExciterWet].f;
+    const float drive = p[ply0::kExciterDrive].f;
+    const float sine = p[ply0::kExciterSine].f;
+    const float rect = p[ply0::kExciterRectifier].f;
+    const float k = p[ply0::kExciterHpK].f;
+    const float f1 = p[ply0::kExciterHpF1].f;
+    const float f2 = p[ply0::kExciterHpF2].f;
+    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const int channels = stereo ? 2 : 1;
+
+    for (int c = 0; c < channels; ++c) {
+        const int at = c == 0 ? kStateLeft : kStateRight;
+        HighPassState s = loadState(p, at);
+        float* x = buffer + c;
+        for (int n = 0; n < frames; ++n, x += channels) {
+            const float in = *x;
+            const float h = highPassStep(in, k, f1, f2, s);
+            const float v = drive * h;
+            const float z = in + rect * std::max(v, 0.0f) + sine * std::sin(v);
+            *x = dry * in + wet * z;
+        }
+        storeState(p, at, s);
+    }
+}

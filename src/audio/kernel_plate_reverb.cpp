@@ -1,0 +1,350 @@
+#include "audio/kernel_plate_reverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/status.h"
+
+namespace {
+
+// Block-relative words.
+constexpr int kRate = 3;
+constexpr int kConst = 5;
+constexpr int kDry = 10;
+constexpr int kWet = 11;
+constexpr int kSize = 20;
+constexpr int kDecay = 21;
+constexpr int kInputDiffusion1 = 22;
+constexpr int kInputDiffusion2 = 23;
+constexpr int kDecayDiffusion1 = 24;
+constexpr int kDecayDiffusion2 = 25;
+constexpr int kBandwidthPole = 26;
+constexpr int kBandwidthGain = 27;
+constexpr int kDampingPole = 28;
+constexpr int kDampingGain = 29;
+constexpr int kPreDelay = 30;
+constexpr int kSpare1 = 31;
+constexpr int kSpare2 = 32;
+constexpr int kFeedback = 72;  // delay 4's output held for the next frame
+constexpr int kDamping1 = 73;
+constexpr int kDamping2 = 74;
+constexpr int kBandwidthState = 75;
+constexpr int kLengths = 100;  // kReverbLineCount words each
+constexpr int kRegions = kLengths + kReverbLineCount;
+constexpr int kPositions = kRegions + kReverbLineCount;
+constexpr int kTaps = 140;  // kTapCount words
+static_assert(kPositions + kReverbLineCount <= kTaps);
+
+// Output taps: the line, its fraction of the tank scale h.
+struct Tap {
+    ReverbLine line;
+    float fraction;
+};
+constexpr int kTapCount = 14;
+constexpr Tap kTapTable[kTapCount] = {
+    // left: + + + - - - -
+    {kLineDelay3, 0.0101f},
+    {kLineDelay3, 0.0999f},
+    {kLineDelay4, 0.0671f},
+    {kLineDelay1, 0.0669f},
+    {kLineAllpass2, 0.00628f},
+    {kLineDelay2, 0.0358f},
+    {kLineAllpass4, 0.0643f},
+    // right: + + + - - - -
+    {kLineDelay1, 0.0101f},
+    {kLineDelay1, 0.1219f},
+    {kLineDelay2, 0.0898f},
+    {kLineAllpass2, 0.04126f},
+    {kLineDelay3, 0.0709f},
+    {kLineAllpass4, 0.01125f},
+    {kLineDelay4, 0.004065f},
+};
+static_assert(kTaps + kTapCount <= 256);
+
+struct Lengths {
+    int32_t length[kReverbLineCount];
+    int32_t region[kReverbLineCount];
+    int32_t tap[kTapCount];
+    int64_t total;
+};
+
+Lengths computeLengths(float r, float h) {
+    Lengths out{};
+    const float rateFractions[] = {0.1f, 0.00477f, 0.003595f, 0.01273f, 0.00931f};
+    for (int i = 0; i <= kLineDiffuser4; ++i) {
+        out.length[i] = static_cast<int32_t>(rateFractions[i] * r);
+    }
+    const float tankFractions[] = {0.0226f, 0.1496f, 0.0605f, 0.125f,
+                                   0.0305f, 0.1417f, 0.0892f, 0.1063f};
+    for (int i = kLineModAllpass1; i < kReverbLineCount; ++i) {
+        out.length[i] = static_cast<int32_t>(tankFractions[i - kLineModAllpass1] * h);
+    }
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        // Every line holds at least one sample.
+        out.length[i] = std::max<int32_t>(out.length[i], 1);
+        out.region[i] = out.length[i];
+    }
+    const int32_t modExtra = static_cast<int32_t>(0.002f * r) + 1;
+    out.region[kLineModAllpass1] += modExtra;
+    out.region[kLineModAllpass3] += modExtra;
+    out.total = 0;
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        out.total += out.region[i];
+    }
+    for (int t = 0; t < kTapCount; ++t) {
+        const int32_t len = out.length[kTapTable[t].line];
+        const int32_t k = static_cast<int32_t>(kTapTable[t].fraction * h);
+        out.tap[t] = std::clamp<int32_t>(k, 0, len - 1);
+    }
+    return out;
+}
+
+// Lengths for the rate and size; above about 143 kHz the plain lengths would
+// exceed the delay memory, so rate and tank scale are shrunk together until
+// every line fits.
+void setLengths(DspWord* p) {
+    const float r = static_cast<float>(p[kRate].i);
+    // A size outside 0..16 would only overflow the lengths; the memory bound
+    // below limits the tank in any case.
+    float size = p[kSize].f;
+    if (!(size >= 0.0f)) {
+        size = 0.0f;
+    }
+    size = std::min(size, 16.0f);
+    const float h = r * size;
+    Lengths l = computeLengths(r, h);
+    double scale = 1.0;
+    while (l.total > kReverbDelayWords) {
+        scale *= static_cast<double>(kReverbDelayWords) / static_cast<double>(l.total) * 0.9999;
+        l = computeLengths(static_cast<float>(r * scale), static_cast<float>(h * scale));
+    }
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        p[kLengths + i].i = l.length[i];
+        p[kRegions + i].i = l.region[i];
+        p[kPositions + i].i = 0;
+    }
+    for (int t = 0; t < kTapCount; ++t) {
+        p[kTaps + t].i = l.tap[t];
+    }
+}
+
+void clearState(DspWord* p) {
+    p[kFeedback].f = 0.0f;
+    p[kDamping1].f = 0.0f;
+    p[kDamping2].f = 0.0f;
+    p[kBandwidthState].f = 0.0f;
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        p[kPositions + i].i = 0;
+    }
+}
+
+// A circular line in delay memory; `step` answers the value written `len`
+// frames ago and stores the new one.
+struct Line {
+    float* buf;
+    int32_t len;
+    int32_t pos;
+
+    float out() const { return buf[pos]; }
+    void write(float v) {
+        buf[pos] = v;
+        if (++pos >= len) {
+            pos = 0;
+        }
+    }
+    // The value written k frames ago (0 = this frame's), after this frame's write.
+    float tap(int32_t k) const {
+        int32_t i = pos - 1 - k;
+        if (i < 0) {
+            i += len;
+        }
+        return buf[i];
+    }
+};
+
+inline float allpass(Line& line, float g, float x) {
+    const float z = line.out();
+    const float v = x - g * z;
+    const float y = z + g * v;
+    line.write(v);
+    return y;
+}
+
+// The tank's allpasses with the sign of g turned round.
+inline float allpassNeg(Line& line, float g, float x) {
+    const float z = line.out();
+    const float v = x + g * z;
+    const float y = z - g * v;
+    line.write(v);
+    return y;
+}
+
+inline float delay(Line& line, float x) {
+    const float z = line.out();
+    line.write(x);
+    return z;
+}
+
+}  // namespace
+
+void reverbLoadDefaults(DspWord* p) {
+    p[kConst].f = 1.0f;
+    p[kDry].f = 0.0f;
+    p[kWet].f = 0.0f;
+    p[kSize].f = 1.0f;
+    p[kDecay].f = 0.565664f;
+    p[kInputDiffusion1].f = 0.75f;
+    p[kInputDiffusion2].f = 0.625f;
+    p[kDecayDiffusion1].f = 0.7f;
+    p[kDecayDiffusion2].f = 0.5f;
+    p[kBandwidthPole].f = 0.35011f;
+    p[kBandwidthGain].f = 0.64989f;
+    p[kDampingPole].f = 0.40829f;
+    p[kDampingGain].f = 0.59171f;
+    p[kPreDelay].i = 1;
+    p[kSpare1].f = 27.7795f;
+    p[kSpare2].f = 0.110871f;
+}
+
+int reverbInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sampleRate) {
+    if (mem == nullptr || memWords < kReverbMemWords || sampleRate <= 0) {
+        return NOT_OKAY;
+    }
+    p[kRate].i = sampleRate;
+    if ((flags & kSoftDspInitDefaults) != 0) {
+        reverbLoadDefaults(p);
+    }
+    if ((flags & kSoftDspInitAlloc) != 0) {
+        for (int32_t i = 0; i < kReverbTableWords; ++i) {
+            const float c = static_cast<float>(std::cos(2.0 * std::numbers::pi * i / 8192.0));
+            mem[i].f = c;
+            mem[kReverbTableWords + i].f = c;
+        }
+    }
+    const bool relength = (flags & (kSoftDspInitAlloc | kSoftDspInitRate)) != 0;
+    if (relength) {
+        setLengths(p);
+    }
+    if (relength || (flags & (kSoftDspInitDefaults | kSoftDspInitClear)) != 0) {
+        DspWord* delayMem = mem + 2 * kReverbTableWords;
+        std::fill(delayMem, delayMem + kReverbDelayWords, DspWord{0});
+        clearState(p);
+    }
+    return OKAY;
+}
+
+int32_t reverbLineLength(const DspWord* p, ReverbLine line) {
+    return p[kLengths + line].i;
+}
+int32_t reverbLineRegion(const DspWord* p, ReverbLine line) {
+    return p[kRegions + line].i;
+}
+
+int32_t reverbDelayWordsUsed(const DspWord* p) {
+    int32_t total = 0;
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        total += p[kRegions + i].i;
+    }
+    return total;
+}
+
+void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
+    // Lines are not set up until the first init with flag 1 or 4.
+    if (p[kLengths].i <= 0 || reverbDelayWordsUsed(p) > kReverbDelayWords) {
+        return;
+    }
+    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const float dry = p[kDry].f;
+    const float wet = p[kWet].f;
+    const float decay = p[kDecay].f;
+    const float id1 = p[kInputDiffusion1].f;
+    const float id2 = p[kInputDiffusion2].f;
+    const float dd1 = p[kDecayDiffusion1].f;
+    const float dd2 = p[kDecayDiffusion2].f;
+    const float bwPole = p[kBandwidthPole].f;
+    const float bwGain = p[kBandwidthGain].f;
+    const float dampPole = p[kDampingPole].f;
+    const float dampGain = p[kDampingGain].f;
+
+    Line lines[kReverbLineCount];
+    float* base = &mem[2 * kReverbTableWords].f;
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        lines[i].buf = base;
+        lines[i].len = p[kLengths + i].i;
+        lines[i].pos = p[kPositions + i].i;
+        if (lines[i].pos < 0 || lines[i].pos >= lines[i].len) {
+            lines[i].pos = 0;
+        }
+        base += p[kRegions + i].i;
+    }
+    Line& pre = lines[kLinePreDelay];
+    const int32_t preDelay = std::clamp<int32_t>(p[kPreDelay].i, 0, pre.len - 1);
+    int32_t tap[kTapCount];
+    for (int t = 0; t < kTapCount; ++t) {
+        tap[t] = p[kTaps + t].i;
+    }
+
+    float feedback = p[kFeedback].f;
+    float damp1 = p[kDamping1].f;
+    float damp2 = p[kDamping2].f;
+    float bw = p[kBandwidthState].f;
+
+    const int step = stereo ? 2 : 1;
+    float* x = buffer;
+    for (int n = 0; n < frames; ++n, x += step) {
+        const float inL = x[0];
+        const float inR = stereo ? x[1] : x[0];
+        const float feed = (inL + 1e-36f) + (inR + 1e-36f);
+        pre.write(feed);
+        const float delayed = pre.tap(preDelay);
+        bw = bwPole * bw + bwGain * delayed;
+        float a = allpass(lines[kLineDiffuser1], id1, bw);
+        a = allpass(lines[kLineDiffuser2], id1, a);
+        a = allpass(lines[kLineDiffuser3], id2, a);
+        a = allpass(lines[kLineDiffuser4], id2, a);
+
+        // Half 1.
+        float t = a + decay * feedback;
+        t = allpassNeg(lines[kLineModAllpass1], dd1, t);
+        t = delay(lines[kLineDelay1], t);
+        damp1 = dampPole * damp1 + dampGain * t;
+        t = decay * damp1;
+        t = allpass(lines[kLineAllpass2], dd2, t);
+        const float half1Out = delay(lines[kLineDelay2], t);
+
+        // Half 2.
+        t = a + decay * half1Out;
+        t = allpassNeg(lines[kLineModAllpass3], dd1, t);
+        t = delay(lines[kLineDelay3], t);
+        damp2 = dampPole * damp2 + dampGain * t;
+        t = decay * damp2;
+        t = allpass(lines[kLineAllpass4], dd2, t);
+        feedback = delay(lines[kLineDelay4], t);
+
+        const float left =
+            0.3f * (lines[kLineDelay3].tap(tap[0]) + lines[kLineDelay3].tap(tap[1]) +
+                    lines[kLineDelay4].tap(tap[2]) - lines[kLineDelay1].tap(tap[3]) -
+                    lines[kLineAllpass2].tap(tap[4]) - lines[kLineDelay2].tap(tap[5]) -
+                    lines[kLineAllpass4].tap(tap[6]));
+        const float right =
+            0.3f * (lines[kLineDelay1].tap(tap[7]) + lines[kLineDelay1].tap(tap[8]) +
+                    lines[kLineDelay2].tap(tap[9]) - lines[kLineAllpass2].tap(tap[10]) -
+                    lines[kLineDelay3].tap(tap[11]) - lines[kLineAllpass4].tap(tap[12]) -
+                    lines[kLineDelay4].tap(tap[13]));
+        if (stereo) {
+            x[0] = dry * inL + wet * left;
+            x[1] = dry * inR + wet * right;
+        } else {
+            x[0] = dry * inL + wet * 0.5f * (left + right);
+        }
+    }
+
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        p[kPositions + i].i = lines[i].pos;
+    }
+    p[kFeedback].f = feedback;
+    p[kDamping1].f = damp1;
+    p[kDamping2].f = damp2;
+    p[kBandwidthState].f = bw;
+}

@@ -1,0 +1,165 @@
+#include "audio/kernel_widener.h"
+
+#include <algorithm>
+
+#include "audio/kernel_exciter.h"
+#include "platform/status.h"
+
+namespace {
+
+// Block-relative words.
+constexpr int kRate = 3;
+constexpr int kGain = 12;
+constexpr int kWidth = 20;
+constexpr int kCrossH = 21;
+constexpr int kCrossI = 22;
+constexpr int kDelay1 = 23;
+constexpr int kDelay2 = 24;
+constexpr int kMidGain = 25;
+constexpr int kMidDelay = 26;
+constexpr int kHpK = 27;
+constexpr int kHpF1 = 28;
+constexpr int kHpF2 = 29;
+constexpr int kPassThrough = 30;
+constexpr int kPos1 = 31;  // positions of side line 1, side line 2, mid line
+constexpr int kPos2 = 32;
+constexpr int kPosMid = 33;
+constexpr int kBase1 = 34;  // where the three lines start in DSP memory
+constexpr int kBase2 = 35;
+constexpr int kBaseMid = 36;
+constexpr int kStateLeft = 37;  // y1, y2, x1, x2 of the side high-passes
+constexpr int kStateRight = 41;
+
+// A line length in 1..line size: the length words are written by the port
+// and must never address memory outside the line.
+int32_t lineLength(int32_t words) {
+    return std::clamp(words, 1, kWidenerLineWords);
+}
+
+void clearFilterState(DspWord* p) {
+    for (int i = kStateLeft; i < kStateRight + 4; ++i) {
+        p[i].f = 0.0f;
+    }
+    p[kPos1].i = 0;
+    p[kPos2].i = 0;
+    p[kPosMid].i = 0;
+}
+
+// One circular line: answers the value written `len` frames ago and stores x.
+inline float lineStep(float* line, int32_t len, int32_t& pos, float x) {
+    float out = line[pos];
+    line[pos] = x;
+    if (++pos >= len) {
+        pos = 0;
+    }
+    return out;
+}
+
+}  // namespace
+
+void widenerLoadDefaults(DspWord* p) {
+    p[kGain].f = 1.0f;
+    p[kWidth].f = 0.35433099f;
+    p[kCrossH].f = 1.0f;
+    p[kCrossI].f = 0.0f;
+    p[kDelay1].i = 169;
+    p[kDelay2].i = 218;
+    p[kMidGain].f = 1.0f;
+    p[kMidDelay].i = 1;
+    p[kHpK].f = 0.98997599f;
+    p[kHpF1].f = 1.9798501f;
+    p[kHpF2].f = -0.98005301f;
+    p[kPassThrough].i = 0;
+}
+
+int widenerInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sampleRate) {
+    if (mem == nullptr || memWords < kWidenerMemWords) {
+        return NOT_OKAY;
+    }
+    p[kRate].i = sampleRate;
+    if ((flags & kSoftDspInitDefaults) != 0) {
+        widenerLoadDefaults(p);
+    }
+    if ((flags & kSoftDspInitAlloc) != 0) {
+        p[kBase1].i = 0;
+        p[kBase2].i = kWidenerLineWords;
+        p[kBaseMid].i = 2 * kWidenerLineWords;
+    }
+    if ((flags & (kSoftDspInitAlloc | kSoftDspInitClear)) != 0) {
+        std::fill(mem, mem + kWidenerMemWords, DspWord{0});
+    }
+    if ((flags & (kSoftDspInitAlloc | kSoftDspInitDefaults | kSoftDspInitClear)) != 0) {
+        clearFilterState(p);
+    }
+    return OKAY;
+}
+
+void widenerProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
+    const float gain = p[kGain].f;
+    const float width = p[kWidth].f;
+    const float crossH = p[kCrossH].f;
+    const float crossI = p[kCrossI].f;
+    const float midGain = p[kMidGain].f;
+    const float k = p[kHpK].f;
+    const float f1 = p[kHpF1].f;
+    const float f2 = p[kHpF2].f;
+    const bool passThrough = p[kPassThrough].i != 0;
+    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const int32_t len1 = lineLength(p[kDelay1].i);
+    const int32_t len2 = lineLength(p[kDelay2].i);
+    const int32_t midLen = p[kMidDelay].i > 1 ? lineLength(p[kMidDelay].i) : 0;
+
+    float* line1 = &mem[0].f;
+    float* line2 = &mem[kWidenerLineWords].f;
+    float* lineMid = &mem[2 * kWidenerLineWords].f;
+    // A shortened line restarts at its beginning.
+    int32_t pos1 = p[kPos1].i < len1 && p[kPos1].i >= 0 ? p[kPos1].i : 0;
+    int32_t pos2 = p[kPos2].i < len2 && p[kPos2].i >= 0 ? p[kPos2].i : 0;
+    int32_t posMid = p[kPosMid].i < midLen && p[kPosMid].i >= 0 ? p[kPosMid].i : 0;
+    HighPassState sl{p[kStateLeft].f, p[kStateLeft + 1].f, p[kStateLeft + 2].f,
+                     p[kStateLeft + 3].f};
+    HighPassState sr{p[kStateRight].f, p[kStateRight + 1].f, p[kStateRight + 2].f,
+                     p[kStateRight + 3].f};
+    const float w5 = 5.0f * width;
+
+    const int step = stereo ? 2 : 1;
+    float* x = buffer;
+    for (int n = 0; n < frames; ++n, x += step) {
+        const float inL = x[0];
+        const float inR = stereo ? x[1] : x[0];
+        float m = (inL + inR) / 2.0f;
+        const float sL = inL - m;
+        const float sR = inR - m;
+        const float hL = highPassStep(sL, k, f1, f2, sl);
+        const float hR = highPassStep(sR, k, f1, f2, sr);
+        const float a = lineStep(line1, len1, pos1, hL);
+        const float b = lineStep(line2, len2, pos2, hR);
+        if (midLen > 1) {
+            m = lineStep(lineMid, midLen, posMid, m);
+        }
+        float outL = inL;
+        float outR = inR;
+        if (!passThrough) {
+            outL = gain * (midGain * m + sL - w5 * (crossI * a + crossH * b));
+            outR = gain * (midGain * m + sR - w5 * (crossI * b + crossH * a));
+        }
+        if (stereo) {
+            x[0] = outL;
+            x[1] = outR;
+        } else {
+            x[0] = 0.5f * outL + 0.5f * outR;
+        }
+    }
+
+    p[kPos1].i = pos1;
+    p[kPos2].i = pos2;
+    p[kPosMid].i = posMid;
+    p[kStateLeft].f = sl.y1;
+    p[kStateLeft + 1].f = sl.y2;
+    p[kStateLeft + 2].f = sl.x1;
+    p[kStateLeft + 3].f = sl.x2;
+    p[kStateRight].f = sr.y1;
+    p[kStateRight + 1].f = sr.y2;
+    p[kStateRight + 2].f = sr.x1;
+    p[kStateRight + 3].f = sr.x2;
+}

@@ -1,0 +1,303 @@
+#include "audio/soft_dsp.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "audio/kernel_registry.h"
+#include "platform/status.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+struct RegistryEntry {
+    const char* name;
+    int evenIndex;
+    int32_t memWords;
+};
+
+// Comparison order of the names; even index = 16-bit variant, +1 = 32-bit.
+constexpr RegistryEntry kRegistry[] = {
+    {"dly1", 0, 262144},      {"dly2", 2, 262144},
+    {"dly3", 4, 262144},      {"dly4", 6, 262144},
+    {"dly5", 8, 262144},      {"dly6", 10, 262144},
+    {"dly7", 12, 262144},     {"dly8", 14, 262144},
+    {"flang1", 16, 65536},    {"flang2", 18, 65536},
+    {"chor1", 20, 65536},     {"chor2", 22, 65536},
+    {"chor3", 24, 65536},     {"chor4", 26, 65536},
+    {"pitch1", 28, 65536},    {"pitch2", 30, 65536},
+    {"peq1", 32, 0},          {"peq2", 34, 0},
+    {"peq3", 36, 0},          {"peq4", 38, 0},
+    {"peq5", 40, 0},          {"peq6", 42, 0},
+    {"peq7", 44, 0},          {"peq8", 46, 0},
+    {"trm1", 48, 65536},      {"trm2", 50, 65536},
+    {"pan1", 52, 65536},      {"pan2", 54, 65536},
+    {"R1s44r20", 56, 65536},  {"R1s44r25", 58, 65536},
+    {"R1s44r30", 60, 65536},  {"R1s44r35", 62, 65536},
+    {"R1s44r40", 64, 65536},  {"R1s44r45", 66, 65536},
+    {"R1s44r50", 68, 65536},  {"R1s44r55", 70, 65536},
+    {"R1s44r60", 72, 65536},  {"R1s44r65", 74, 65536},
+    {"R1s44r70", 76, 65536},  {"R1s44r75", 78, 65536},
+    {"R1s44r80", 80, 65536},  {"R1s44r85", 82, 65536},
+    {"R1s44r90", 84, 65536},  {"R1s44r95", 86, 65536},
+    {"R1s44r00", 88, 65536},  {"R1s48r20", 90, 65536},
+    {"R1s48r25", 92, 65536},  {"R1s48r30", 94, 65536},
+    {"R1s48r35", 96, 65536},  {"R1s48r40", 98, 65536},
+    {"R1s48r45", 100, 65536}, {"R1s48r50", 102, 65536},
+    {"R1s48r55", 104, 65536}, {"R1s48r60", 106, 65536},
+    {"R1s48r65", 108, 65536}, {"R1s48r70", 110, 65536},
+    {"R1s48r75", 112, 65536}, {"R1s48r80", 114, 65536},
+    {"R1s48r85", 116, 65536}, {"R1s48r90", 118, 65536},
+    {"R1s48r95", 120, 65536}, {"R1s48r00", 122, 65536},
+    {"cmp8", 124, 65536},     {"aural0", 126, 0},
+    {"max0", 128, 0},         {"lex0", 130, 140226},
+    {"apt0", 132, 65536},     {"ply0", 134, kPly0MemWords},
+    {"cmp0", 136, 0},         {"wid0", 138, 7228},
+    {"proto10", 140, 164544},
+};
+
+uint64_t steadyCounter() {
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::atomic<SoftDspCounterFn> gCounterSource{nullptr};
+
+void errorBox(CSlout* logger, const char* text) {
+    if (logger != nullptr) {
+        logger->ErrorW(1, text);
+    }
+}
+
+void logLine(SoftDspCom* com, const char* text) {
+    com->text = text;
+    if (com->logger != nullptr) {
+        com->logger->MessageW(1, com->text);
+    }
+}
+
+// Sets the status word of a new instance.
+int com_SetSoftDspStatus(SoftDsp* dsp) {
+    if (dsp == nullptr) {
+        return NOT_OKAY;
+    }
+    dsp->status = 1;
+    return OKAY;
+}
+
+// Checks shared by the three parameter writes; `store` false means the write
+// is accepted and ignored.
+int checkWrite(SoftDspCom* com, long offset, bool& store) {
+    store = false;
+    if (com == nullptr || offset < 0 || offset >= kSoftDspParamWords) {
+        return NOT_OKAY;
+    }
+    if (com->softDspPresent == 0 || com->dsp == nullptr) {
+        return NOT_OKAY;
+    }
+    store = com->disabled == 0;
+    return OKAY;
+}
+
+void logWrite(SoftDspCom* com, const char* valueLine, long offset) {
+    if (com->registerDump == 0) {
+        return;
+    }
+    logLine(com, valueLine);
+    char line[64];
+    std::snprintf(line, sizeof line, "   mem_offset=%ld", offset);
+    logLine(com, line);
+}
+
+}  // namespace
+
+int comSftwrCreate(std::unique_ptr<SoftDspCom>& out, CSlout* logger) {
+    out.reset();
+    auto com = std::unique_ptr<SoftDspCom>(new (std::nothrow) SoftDspCom);
+    if (com == nullptr) {
+        return NOT_OKAY;
+    }
+    com->logger = logger;
+    com->softDspPresent = 1;
+    com->dsp = std::unique_ptr<SoftDsp>(new (std::nothrow) SoftDsp);
+    if (com->dsp == nullptr) {
+        return NOT_OKAY;
+    }
+    com->dsp->logger = logger;
+    kernelRegistryFillTables(com->dsp->initTable.data(), com->dsp->processTable.data());
+    if (com_SetSoftDspStatus(com->dsp.get()) != OKAY) {
+        logLine(com.get(), "Call to com_SetSoftDspStatus() failed");
+        return NOT_OKAY;
+    }
+    out = std::move(com);
+    return OKAY;
+}
+
+int comSftwrDestroy(std::unique_ptr<SoftDspCom>& com) {
+    if (com == nullptr) {
+        return NOT_OKAY;
+    }
+    if (com->dsp != nullptr) {
+        com->dsp->mem.reset();
+        com->dsp->allocatedMem = 0;
+    }
+    com.reset();
+    return OKAY;
+}
+
+int comSftwrSetFunctionIndex(SoftDsp* dsp, const char* name, int wordSize, int keepWordSize) {
+    if (dsp == nullptr || name == nullptr) {
+        return NOT_OKAY;
+    }
+    if (keepWordSize == 0) {
+        dsp->wordSize = wordSize;
+    }
+    for (const RegistryEntry& entry : kRegistry) {
+        if (std::strcmp(entry.name, name) == 0) {
+            dsp->requestedMem = entry.memWords;
+            dsp->functionIndex = entry.evenIndex + (dsp->wordSize == 32 ? 1 : 0);
+            dsp->initialised = 0;
+            return OKAY;
+        }
+    }
+    errorBox(dsp->logger, "Function index unassigned in comSftwrSetFunctionIndex");
+    return NOT_OKAY;
+}
+
+int comSftwrSetFunctionIndex(SoftDspCom* com, const char* name, int wordSize, int keepWordSize) {
+    if (com == nullptr) {
+        return NOT_OKAY;
+    }
+    return comSftwrSetFunctionIndex(com->dsp.get(), name, wordSize, keepWordSize);
+}
+
+int comSftwrAllocDspMem(SoftDsp* dsp) {
+    if (dsp == nullptr) {
+        return NOT_OKAY;
+    }
+    if (dsp->requestedMem < 0) {
+        dsp->mem.reset();
+        dsp->allocatedMem = 0;
+        errorBox(dsp->logger, "Memory allocation failed in comSftwrAllocDspMem");
+        return NOT_OKAY;
+    }
+    if (dsp->mem != nullptr && dsp->allocatedMem == dsp->requestedMem) {
+        return OKAY;
+    }
+    if (dsp->mem == nullptr && dsp->requestedMem == 0) {
+        dsp->allocatedMem = 0;
+        return OKAY;
+    }
+    dsp->mem.reset();
+    dsp->allocatedMem = 0;
+    if (dsp->requestedMem == 0) {
+        return OKAY;
+    }
+    dsp->mem.reset(new (std::nothrow) DspWord[static_cast<size_t>(dsp->requestedMem)]());
+    if (dsp->mem == nullptr) {
+        errorBox(dsp->logger, "Memory allocation failed in comSftwrAllocDspMem");
+        return NOT_OKAY;
+    }
+    dsp->allocatedMem = dsp->requestedMem;
+    return OKAY;
+}
+
+int comSftwrInit(SoftDspCom* com, int flags, int sampleRate) {
+    if (com == nullptr || com->dsp == nullptr) {
+        return NOT_OKAY;
+    }
+    SoftDsp* dsp = com->dsp.get();
+    dsp->initialised = 0;
+    SoftDspCounterFn counter = gCounterSource.load();
+    dsp->frameCounter =
+        static_cast<uint32_t>((counter != nullptr ? counter() : steadyCounter()) % 441000u);
+    dsp->spareFloat = 0.0f;
+    if ((flags & kSoftDspInitAlloc) != 0 && comSftwrAllocDspMem(dsp) != OKAY) {
+        errorBox(com->logger, "Return NOT_OKAY from comSftwrAllocDspMem");
+        return NOT_OKAY;
+    }
+    SoftDspInitFn init = nullptr;
+    if (dsp->functionIndex >= 0 && dsp->functionIndex < kSoftDspTableSize) {
+        init = dsp->initTable[static_cast<size_t>(dsp->functionIndex)];
+    }
+    if (init == nullptr || dsp->processTable[static_cast<size_t>(dsp->functionIndex)] == nullptr ||
+        init(dsp->params.data(), dsp->mem.get(), dsp->allocatedMem, dsp, flags, sampleRate) !=
+            OKAY) {
+        errorBox(com->logger, "Return NOT_OKAY from *comSftDspInitPtr");
+        return NOT_OKAY;
+    }
+    dsp->initialised = 1;
+    return OKAY;
+}
+
+int comWriteParamInt(SoftDspCom* com, long offset, int value) {
+    bool store = false;
+    if (checkWrite(com, offset, store) != OKAY) {
+        return NOT_OKAY;
+    }
+    if (!store) {
+        return OKAY;
+    }
+    com->dsp->params[static_cast<size_t>(offset)].i = value;
+    com->dsp->paramsChanged = 1;
+    char line[64];
+    std::snprintf(line, sizeof line, "(int) value=%d", value);
+    logWrite(com, line, offset);
+    return OKAY;
+}
+
+int comWriteParamLong(SoftDspCom* com, long offset, long value) {
+    bool store = false;
+    if (checkWrite(com, offset, store) != OKAY) {
+        return NOT_OKAY;
+    }
+    if (!store) {
+        return OKAY;
+    }
+    com->dsp->params[static_cast<size_t>(offset)].i = static_cast<int32_t>(value);
+    com->dsp->paramsChanged = 1;
+    char line[64];
+    std::snprintf(line, sizeof line, "(long) value=%ld", value);
+    logWrite(com, line, offset);
+    return OKAY;
+}
+
+int comWriteParamReal(SoftDspCom* com, long offset, double value) {
+    bool store = false;
+    if (checkWrite(com, offset, store) != OKAY) {
+        return NOT_OKAY;
+    }
+    if (!store) {
+        return OKAY;
+    }
+    com->dsp->params[static_cast<size_t>(offset)].f = static_cast<float>(value);
+    com->dsp->paramsChanged = 1;
+    char line[64];
+    std::snprintf(line, sizeof line, "(real) value=%g", value);
+    logWrite(com, line, offset);
+    return OKAY;
+}
+
+int comSftwrProcess(SoftDspCom* com, float* buffer, int frames) {
+    if (com == nullptr || com->dsp == nullptr || frames < 0 || (buffer == nullptr && frames > 0)) {
+        return NOT_OKAY;
+    }
+    SoftDsp* dsp = com->dsp.get();
+    if (dsp->initialised == 0 || dsp->functionIndex < 0 ||
+        dsp->functionIndex >= kSoftDspTableSize) {
+        return NOT_OKAY;
+    }
+    SoftDspProcessFn process = dsp->processTable[static_cast<size_t>(dsp->functionIndex)];
+    if (process == nullptr) {
+        return NOT_OKAY;
+    }
+    int result = process(buffer, frames, dsp->params.data(), dsp->mem.get(), dsp,
+                         dsp->kernelScratch.data(), 1);
+    dsp->frameCounter += static_cast<uint32_t>(frames);
+    return result;
+}
+
+void comSftwrSetCounterSource(SoftDspCounterFn fn) {
+    gCounterSource.store(fn);
+}
