@@ -302,13 +302,11 @@ int TagsMp4CheckZELTag(const std::string& path, int* hasSignature, int* resultCo
     Step step;
     while ((step = readExpected(file.get(), position, fileSize, "free", &span)) == Step::kOk)
         position = span.end();
+    // Only the headers on the way matter here: an atom that claims more than
+    // the file holds simply leaves the next header unreadable.
     for (const char* type : {"moov", "mvhd", "trak", "udta", "meta"}) {
         step = readExpected(file.get(), position, fileSize, type, &span);
-        if (step == Step::kBadSize && span.size >= kHeaderSize && std::strcmp(type, "meta") == 0) {
-            *resultCode = kMp4MetaShort;  // meta runs past the end of the file
-            return OKAY;
-        }
-        if (step != Step::kOk) {
+        if (step != Step::kOk && !(step == Step::kBadSize && span.size >= kHeaderSize)) {
             *resultCode = kMp4BadLayout;
             return OKAY;
         }
@@ -317,7 +315,11 @@ int TagsMp4CheckZELTag(const std::string& path, int* hasSignature, int* resultCo
         position = container ? span.start + kHeaderSize : span.end();
     }
 
-    // The whole content of meta; it lies inside the file (checked above).
+    // The whole content of meta.
+    if (span.end() > fileSize) {
+        *resultCode = kMp4MetaShort;
+        return OKAY;
+    }
     std::vector<unsigned char> content(span.size - kHeaderSize);
     if (!tagsSeek(file.get(), position) ||
         !tagsReadExact(file.get(), content.data(), content.size())) {
