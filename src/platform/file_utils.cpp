@@ -48,9 +48,12 @@ int fileExists_Wide(const std::string& path, int& exists) {
 }
 
 int fileRemove_Wide(const std::string& path, CSlout* slout) {
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR)
+    if (::unlink(path.c_str()) == 0)
         return OKAY;
-    reportW(slout, path + ": " + errorText(errno));
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR)
+        return OKAY;
+    reportW(slout, path + ": " + errorText(err));
     return NOT_OKAY;
 }
 
@@ -106,7 +109,8 @@ int fileOpenText_Wide(const char* path, const char* mode, TextFile& file, CSlout
     }
     std::FILE* opened = mode != nullptr ? std::fopen(path, mode) : nullptr;
     if (opened == nullptr) {
-        reportW(slout, std::string(path) + ": " + errorText(mode != nullptr ? errno : EINVAL));
+        const int err = mode != nullptr ? errno : EINVAL;
+        reportW(slout, std::string(path) + ": " + errorText(err));
         return NOT_OKAY;
     }
     file.reset(opened);
@@ -129,7 +133,8 @@ int fileReadWholeText_Wide(const std::string& path, std::string& text, std::size
             break;
     }
     if (std::ferror(file.get())) {
-        reportW(slout, path + ": " + errorText(errno));
+        const int err = errno;
+        reportW(slout, path + ": " + errorText(err));
         return NOT_OKAY;
     }
     byteCount = content.size();
@@ -154,7 +159,8 @@ int fileCountLines_Wide(const std::string& path, int& count, CSlout* slout) {
         }
     }
     if (std::ferror(file.get())) {
-        reportW(slout, path + ": " + errorText(errno));
+        const int err = errno;
+        reportW(slout, path + ": " + errorText(err));
         return NOT_OKAY;
     }
     count = lines + (openLine ? 1 : 0);
