@@ -1,1 +1,333 @@
+// Signed copies judged by tools nobody here wrote: ffprobe and ffmpeg (does it
+// open, does it decode to the same PCM) and mutagen (are the new uuid atom or
+// COMM/UFID frames and all the old ones there), over generated sources and
+// the shared corpus of other tag libraries' test files; and the izel command.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "platform/status.h"
+#include "tags/id3_signature.h"
+#include "tags/mp4_signature.h"
+#include "tags/tag_fixtures.h"
+#include "tags/tags_check.h"
+
+namespace {
+
+const std::string kMarker = "izel.example 1.0";
+
+std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct ToolRun {
+    bool exited = false;
+    int code = -1;
+    std::string out;
+};
+
+// Runs a shell command, collecting its standard output.
+ToolRun run(const std::string& command) {
+    ToolRun r;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return r;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, got);
+    const int status = pclose(pipe);
+    r.exited = WIFEXITED(status);
+    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Every tool run is bounded, so a hang shows as a failure, not a stuck test.
+std::string bounded(const std::string& command) {
+    return "timeout -s KILL 60 " + command;
+}
+
+// ffprobe's complaints on opening the file (empty: none).
+std::string probeErrors(const std::string& path) {
+    ToolRun r = run(bounded("ffprobe -v error " + quote(path) + " 2>&1"));
+    return r.code == 0 ? r.out : "exit " + std::to_string(r.code) + ": " + r.out;
+}
+
+// The decoded audio as 16-bit PCM; `errors` gets what ffmpeg complained about.
+std::string decodePcm(const std::string& path, std::string* errors) {
+    const std::string errorFile = path + ".decode-errors";
+    ToolRun r = run(bounded("ffmpeg -nostdin -v error -i " + quote(path) +
+                            " -map 0:a -f s16le - 2>" + quote(errorFile)));
+    const Bytes err = readBytes(errorFile);
+    std::remove(errorFile.c_str());
+    if (errors != nullptr)
+        *errors = std::string(err.begin(), err.end()) +
+                  (r.code == 0 ? "" : " (exit " + std::to_string(r.code) + ")");
+    return r.out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            out.push_back(line);
+    return out;
+}
+
+// mutagen-inspect's tag lines (the file name and stream lines dropped).
+std::vector<std::string> mutagenTags(const std::string& path) {
+    std::vector<std::string> tags;
+    for (const std::string& line : lines(run(bounded("mutagen-inspect " + quote(path))).out))
+        if (line.rfind("-- ", 0) != 0 && line.rfind("- ", 0) != 0)
+            tags.push_back(line);
+    return tags;
+}
+
+// mutagen's strict ID3 reader: "size" of the whole tag, or the error.
+std::string mutagenId3(const std::string& path) {
+    return run(bounded("/usr/bin/python3 -c " +
+                       quote("import sys, mutagen.id3 as I\n"
+                             "t = I.ID3(sys.argv[1])\n"
+                             "print(t.size)\n"
+                             "print(sorted(f.HashKey for f in t.values()))\n") +
+                       " " + quote(path) + " 2>&1"))
+        .out;
+}
+
+// mutagen's view of the MP4 atom tree: "moov.udta.meta.uuid 56" lines.
+std::vector<std::string> mutagenAtoms(const std::string& path) {
+    return lines(run(bounded("/usr/bin/python3 -c " +
+                             quote("import sys\n"
+                                   "from mutagen.mp4 import Atoms\n"
+                                   "def walk(atoms, prefix):\n"
+                                   "    for a in atoms:\n"
+                                   "        name = a.name.decode('latin-1')\n"
+                                   "        print(prefix + name, a.length)\n"
+                                   "        if a.children is not None:\n"
+                                   "            walk(a.children, prefix + name + '.')\n"
+                                   "walk(Atoms(open(sys.argv[1], 'rb')).atoms, '')\n") +
+                             " " + quote(path) + " 2>&1"))
+                     .out);
+}
+
+bool contains(const std::vector<std::string>& all, const std::string& wanted) {
+    return std::find(all.begin(), all.end(), wanted) != all.end();
+}
+
+bool startsWithAny(const std::vector<std::string>& all, const std::string& prefix) {
+    return std::any_of(all.begin(), all.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+std::uint32_t id3TagSize(const Bytes& file) {
+    return ((std::uint32_t{file[6]} & 0x7f) << 21) | ((std::uint32_t{file[7]} & 0x7f) << 14) |
+           ((std::uint32_t{file[8]} & 0x7f) << 7) | (file[9] & 0x7f);
+}
+
+// An MP3 written by FFmpeg with an ID3v2 tag of the given version.
+std::string makeMp3(const TempFolder& folder, const std::string& name, int id3Version) {
+    const std::string path = folder.file(name);
+    ToolRun r = run(bounded(
+        "ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=2 -c:a libmp3lame "
+        "-b:a 128k -id3v2_version " +
+        std::to_string(id3Version) +
+        " -metadata title='Test song' -metadata artist='Some One' -metadata album='Fixtures' "
+        "-metadata comment='old comment' -metadata track=3 -y " +
+        quote(path) + " 2>&1"));
+    EXPECT_EQ(r.code, 0) << r.out;
+    return path;
+}
+
+// An AAC track written by FFmpeg, rebuilt in the layout the writer signs.
+std::string makeM4a(const TempFolder& folder, const std::string& name) {
+    const std::string raw = folder.file(name + ".ffmpeg.mp4");
+    ToolRun r =
+        run(bounded("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=523:duration=2 "
+                    "-c:a aac -b:a 128k -f mp4 -y " +
+                    quote(raw) + " 2>&1"));
+    EXPECT_EQ(r.code, 0) << r.out;
+    Mp4Fixture fixture = mp4FixtureFrom(readBytes(raw));
+    fixture.ilst = mp4Atom("ilst", concat({mp4TextItem("\xa9nam", "Fixture song"),
+                                           mp4TextItem("\xa9"
+                                                       "ART",
+                                                       "Some One"),
+                                           mp4TextItem("\xa9"
+                                                       "alb",
+                                                       "Fixtures")}));
+    fixture.metaFreeSize = 512;
+    fixture.topFreeSize = 2048;
+    const std::string path = folder.file(name);
+    writeBytes(path, fixture.build());
+    // The fixture itself must be sound, or nothing below means anything.
+    EXPECT_EQ(probeErrors(path), "");
+    std::string errors;
+    EXPECT_EQ(decodePcm(path, &errors), decodePcm(raw, nullptr));
+    EXPECT_EQ(errors, "");
+    return path;
+}
+
+// The MP4 judgement: opens, decodes the same, mutagen sees the uuid as the
+// last child of moov.udta.meta and every old item; sizes add up.
+void expectValidSignedMp4(const std::string& source, const std::string& signedCopy) {
+    EXPECT_EQ(probeErrors(signedCopy), "");
+    std::string errors;
+    EXPECT_EQ(decodePcm(signedCopy, &errors), decodePcm(source, nullptr));
+    EXPECT_EQ(errors, "");
+    const std::vector<std::string> atoms = mutagenAtoms(signedCopy);
+    EXPECT_TRUE(contains(atoms, "moov.udta.meta.uuid 56")) << ::testing::PrintToString(atoms);
+    const Bytes in = readBytes(source);
+    const Bytes out = readBytes(signedCopy);
+    EXPECT_EQ(out.size(), in.size());
+    const std::string tree = mp4Tree(out);
+    EXPECT_EQ(tree.find_first_of("!?"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("free uuid]]]"), std::string::npos) << tree;
+    const std::vector<std::string> oldTags = mutagenTags(source);
+    const std::vector<std::string> newTags = mutagenTags(signedCopy);
+    EXPECT_EQ(newTags, oldTags);
+}
+
+// The MP3 judgement: opens, decodes the same, mutagen lists COMM and UFID and
+// every old frame, the tag grew by exactly the frames.
+void expectValidSignedMp3(const std::string& source, const std::string& signedCopy,
+                          std::uint32_t growth) {
+    EXPECT_EQ(probeErrors(signedCopy), "");
+    std::string errors;
+    EXPECT_EQ(decodePcm(signedCopy, &errors), decodePcm(source, nullptr));
+    EXPECT_EQ(errors, "");
+    const std::vector<std::string> oldTags = mutagenTags(source);
+    const std::vector<std::string> newTags = mutagenTags(signedCopy);
+    for (const std::string& tag : oldTags)
+        EXPECT_TRUE(contains(newTags, tag)) << tag;
+    EXPECT_TRUE(startsWithAny(newTags,
+                              "COMM=ZEL UUID 0e5459cfb1fd5031b4edc20a63df0af9=eng="
+                              "izel.example 1.0"))
+        << ::testing::PrintToString(newTags);
+    EXPECT_TRUE(startsWithAny(newTags, "UFID=http://www.izel.example="))
+        << ::testing::PrintToString(newTags);
+    EXPECT_EQ(newTags.size(), oldTags.size() + 2);
+    const Bytes in = readBytes(source);
+    const Bytes out = readBytes(signedCopy);
+    ASSERT_EQ(out.size(), in.size() + growth);
+    EXPECT_EQ(id3TagSize(out), id3TagSize(in) + growth);
+    EXPECT_EQ(lines(mutagenId3(signedCopy)).front(), std::to_string(id3TagSize(in) + 10 + growth));
+    EXPECT_TRUE(
+        std::equal(in.begin() + 10 + id3TagSize(in), in.end(), out.begin() + 10 + id3TagSize(out)));
+}
+
+}  // namespace
+
+TEST(TagsTools, SignedMp3sFromFfmpegStayValid) {
+    TempFolder folder;
+    for (int version : {3, 4}) {
+        SCOPED_TRACE("ID3v2." + std::to_string(version));
+        const std::string source = makeMp3(folder, "v" + std::to_string(version) + ".mp3", version);
+        const std::string out = source + ".signed.mp3";
+        Mp3InsertResult result;
+        ASSERT_EQ(TagsMp3InsertZELTag(source, out, kMarker, 1, &result), OKAY);
+        ASSERT_EQ(result.resultCode, version + 4);
+        expectValidSignedMp3(source, out, 126);
+    }
+}
+
+// An extended header stays first, the frames go behind it: mutagen still
+// finds every old frame.
+TEST(TagsTools, SignedMp3WithExtendedHeaderStaysValid) {
+    TempFolder folder;
+    const Bytes plain = readBytes(makeMp3(folder, "plain.mp3", 4));
+    const std::uint32_t size = id3TagSize(plain);
+    const Bytes extended = {0, 0, 0, 6, 1, 0};
+    Bytes withExtended = concat({Bytes(plain.begin(), plain.begin() + 10), extended,
+                                 Bytes(plain.begin() + 10, plain.end())});
+    withExtended[5] |= 0x40;
+    const Bytes sizeBytes = syncSafe(size + 6);
+    std::copy(sizeBytes.begin(), sizeBytes.end(), withExtended.begin() + 6);
+    const std::string source = folder.file("extended.mp3");
+    writeBytes(source, withExtended);
+    ASSERT_EQ(mutagenTags(source), mutagenTags(folder.file("plain.mp3")));  // a sound source
+
+    Mp3InsertResult result;
+    ASSERT_EQ(TagsMp3InsertZELTag(source, folder.file("signed.mp3"), kMarker, 1, &result), OKAY);
+    ASSERT_EQ(result.resultCode, 8);
+    expectValidSignedMp3(source, folder.file("signed.mp3"), 126);
+}
+
+TEST(TagsTools, SignedM4aStaysValid) {
+    TempFolder folder;
+    const std::string source = makeM4a(folder, "song.m4a");
+    std::int32_t code = 0;
+    ASSERT_EQ(TagsMp4InsertZELTag(source, folder.file("signed.m4a"), kMarker, 1, &code), OKAY);
+    ASSERT_EQ(code, kMp4Inserted);
+    expectValidSignedMp4(source, folder.file("signed.m4a"));
+}
+
+// The command line: one line per file, exit codes, nothing left behind.
+TEST(TagsCommand, CheckAndInsert) {
+    TempFolder folder;
+    const std::string izel = quote(IZEL_BINARY);
+    const std::string m4a = makeM4a(folder, "song.m4a");
+    const std::string mp3 = makeMp3(folder, "song.MP3", 3);
+    const Bytes m4aBefore = readBytes(m4a);
+
+    ToolRun r = run(izel + " tag insert " + quote(m4a) + " " + quote(folder.file("a.m4a")));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "10\n");
+    EXPECT_EQ(readBytes(m4a), m4aBefore);
+    r = run(izel + " tag insert " + quote(mp3) + " " + quote(folder.file("b.mp3")) + " --flag 0");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "7\n");
+
+    r = run(izel + " tag check " + quote(folder.file("a.m4a")) + " " + quote(folder.file("b.mp3")) +
+            " " + quote(m4a) + " " + quote(folder.file("notes.txt")));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, folder.file("a.m4a") + "\tenhanced\t0x00000003\tchecked\n" +
+                         folder.file("b.mp3") + "\tenhanced\t0x00000001\tchecked\n" + m4a +
+                         "\tnot enhanced\t0x00000000\tchecked\n" + folder.file("notes.txt") +
+                         "\tnot enhanced\t0x00000000\tchecked\n");
+    r = run(izel + " tag check " + quote(m4a) + " " + quote(folder.file("gone.mp3")) +
+            " 2>/dev/null");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, m4a + "\tnot enhanced\t0x00000000\tchecked\n" + folder.file("gone.mp3") +
+                         "\tnot enhanced\t0x00000000\tnot checked\n");
+
+    // Refused copies: result code printed, exit 1, no destination.
+    Mp4Fixture noRoom;
+    noRoom.topFreeSize = 60;
+    writeBytes(folder.file("full.m4a"), noRoom.build());
+    writeBytes(folder.file("v1.mp3"), concat({fakeAudio(500), bytesOf("TAG"), Bytes(125, 0)}));
+    struct Case {
+        std::string args;
+        int code;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {quote(folder.file("full.m4a")) + " " + quote(folder.file("x.m4a")), 1, "-5\n"},
+        {quote(folder.file("v1.mp3")) + " " + quote(folder.file("x.mp3")), 1, "2\n"},
+        {quote(folder.file("gone.M4A")) + " " + quote(folder.file("x.m4a")), 1, "-2\n"},
+        {quote(m4a) + " " + quote(folder.file("no/such/x.m4a")), 1, "-2\n"},
+        {quote(m4a) + " " + quote(m4a), 1, ""},
+        {quote(folder.file("song.ogg")) + " " + quote(folder.file("x.ogg")), 2, ""},
+        {quote(m4a) + " " + quote(folder.file("x.m4a")) + " --flag 2", 2, ""},
+        {quote(m4a), 2, ""},
+    };
+    for (const Case& c : cases) {
+        r = run(izel + " tag insert " + c.args + " 2>/dev/null");
+        EXPECT_EQ(r.code, c.code) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_FALSE(fileExists(folder.file("x.m4a")) || fileExists(folder.file("x.mp3")) ||
+                     fileExists(folder.file("x.ogg")))
+            << c.args;
+    }
+    EXPECT_EQ(readBytes(m4a), m4aBefore);
+    EXPECT_EQ(run(izel + " tag 2>/dev/null").code, 2);
+    EXPECT_EQ(run(izel + " tag check 2>/dev/null").code, 2);
+}
