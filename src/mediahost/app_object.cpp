@@ -1,0 +1,669 @@
+// The application object (IiTunes) and the host's own extras
+// (IMediaHostControl).
+
+#include <cstdlib>
+
+#include "mediahost/host_core.h"
+#include "mediahost/host_paths.h"
+#include "platform/clock.h"
+
+namespace mediahost {
+
+void forgetHost(const std::shared_ptr<HostCore>& core);  // host.cpp
+
+namespace {
+
+using CorePtr = std::shared_ptr<HostCore>;
+
+constexpr int32_t kVersionMajor = 1;
+constexpr int32_t kVersionMinor = 5;
+
+class EncoderCollection final : public IITEncoderCollection {
+  public:
+    explicit EncoderCollection(CorePtr core) : core_(std::move(core)) {}
+    HRESULT get_Count(int32_t& count) override {
+        HostCore::Call call(*core_, "IITEncoderCollection", "get_Count", false);
+        if (call.failed())
+            return call.hr();
+        count = core_->codec->encoderCount();
+        return S_OK;
+    }
+    HRESULT get_Item(int32_t index, std::shared_ptr<IITEncoder>& encoder) override {
+        encoder.reset();
+        HostCore::Call call(*core_, "IITEncoderCollection", "get_Item", false);
+        if (call.failed())
+            return call.hr();
+        if (index < 1 || index > core_->codec->encoderCount())
+            return E_INVALIDARG;
+        encoder = makeEncoderObject(core_, core_->codec->encoderName(index - 1));
+        return S_OK;
+    }
+    HRESULT get_ItemByName(const std::string& name, std::shared_ptr<IITEncoder>& encoder) override {
+        HostCore::Call call(*core_, "IITEncoderCollection", "get_ItemByName", false);
+        if (call.failed())
+            return call.hr();
+        encoder = makeEncoderObject(core_, name);
+        return encoder ? S_OK : S_FALSE;
+    }
+
+  protected:
+    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
+        HostCore::Call call(*core_, "IITEncoderCollection", "QueryInterface", false);
+        if (call.failed())
+            return call.hr();
+        object = shared_from_this();
+        return S_OK;
+    }
+
+  private:
+    CorePtr core_;
+};
+
+class SourceCollection final : public IITSourceCollection {
+  public:
+    SourceCollection(CorePtr core, std::vector<int32_t> ids)
+        : core_(std::move(core)), ids_(std::move(ids)) {}
+    HRESULT get_Count(int32_t& count) override {
+        HostCore::Call call(*core_, "IITSourceCollection", "get_Count", false);
+        if (call.failed())
+            return call.hr();
+        count = static_cast<int32_t>(ids_.size());
+        return S_OK;
+    }
+    HRESULT get_Item(int32_t index, std::shared_ptr<IITSource>& source) override {
+        source.reset();
+        HostCore::Call call(*core_, "IITSourceCollection", "get_Item", false);
+        if (call.failed())
+            return call.hr();
+        if (index < 1 || static_cast<size_t>(index) > ids_.size())
+            return E_INVALIDARG;
+        source = makeSourceObject(core_, ids_[static_cast<size_t>(index) - 1]);
+        return S_OK;
+    }
+
+  protected:
+    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
+        HostCore::Call call(*core_, "IITSourceCollection", "QueryInterface", false);
+        if (call.failed())
+            return call.hr();
+        object = shared_from_this();
+        return S_OK;
+    }
+
+  private:
+    CorePtr core_;
+    std::vector<int32_t> ids_;
+};
+
+// Reads the four ids of a track handed in by a caller (outside the lock).
+HRESULT idsOf(const std::shared_ptr<IITTrack>& track, EntryIds& ids) {
+    if (!track)
+        return E_POINTER;
+    return track->GetITObjectIDs(ids.sourceId, ids.playlistId, ids.trackId, ids.dbId);
+}
+
+class ControlObject final : public IMediaHostControl {
+  public:
+    explicit ControlObject(CorePtr core) : core_(std::move(core)) {}
+
+    HRESULT SetSelection(const std::vector<std::shared_ptr<IITTrack>>& tracks) override {
+        std::vector<EntryIds> entries;
+        for (const auto& track : tracks) {
+            EntryIds ids{};
+            const HRESULT hr = idsOf(track, ids);
+            if (hr != S_OK)
+                return hr;
+            entries.push_back(ids);
+        }
+        HostCore::Call call(*core_, kInterfaceName, "SetSelection");
+        if (call.failed())
+            return call.hr();
+        std::vector<SelectionEntry> selection;
+        for (const EntryIds& e : entries) {
+            if (core_->trackIn(e.playlistId, e.trackId, e.dbId) == nullptr)
+                return ITUNES_E_OBJECTDELETED;
+            selection.push_back({e.playlistId, e.trackId});
+        }
+        return core_->setSelection(std::move(selection)) ? S_OK : E_FAIL;
+    }
+
+    HRESULT ImportFile(const std::string& path, std::shared_ptr<IITTrack>& track,
+                       std::string& reason) override {
+        track.reset();
+        reason.clear();
+        HostCore::Call call(*core_, kInterfaceName, "ImportFile");
+        if (call.failed())
+            return call.hr();
+        int32_t id = 0;
+        const HRESULT hr = core_->importFile(path, id, reason);
+        if (id != 0)
+            track = libraryEntry(id);
+        return hr;
+    }
+
+    HRESULT AddTrackInfo(const TrackInfo& info, std::shared_ptr<IITTrack>& track) override {
+        track.reset();
+        HostCore::Call call(*core_, kInterfaceName, "AddTrackInfo");
+        if (call.failed())
+            return call.hr();
+        const int32_t id = core_->addTrack(core_->lib.librarySourceId, info);
+        if (id == 0)
+            return E_FAIL;
+        track = libraryEntry(id);
+        return S_OK;
+    }
+
+    HRESULT CreateSmartPlaylist(const std::string& name, const std::string& rule,
+                                std::shared_ptr<IITPlaylist>& playlist) override {
+        playlist.reset();
+        HostCore::Call call(*core_, kInterfaceName, "CreateSmartPlaylist");
+        if (call.failed())
+            return call.hr();
+        if (!smartRuleValid(rule))
+            return E_INVALIDARG;
+        const int32_t id =
+            core_->createPlaylist(core_->lib.librarySourceId, name, ITPlaylistKindUser,
+                                  ITUserPlaylistSpecialKindNone, true, rule);
+        if (id == 0)
+            return E_FAIL;
+        playlist = makePlaylistObject(core_, *core_->playlist(id));
+        return S_OK;
+    }
+
+    HRESULT AttachSource(ITSourceKind kind, const std::string& name,
+                         std::shared_ptr<IITSource>& source) override {
+        source.reset();
+        HostCore::Call call(*core_, kInterfaceName, "AttachSource");
+        if (call.failed())
+            return call.hr();
+        if (kind != ITSourceKindIPod && kind != ITSourceKindAudioCD && kind != ITSourceKindDevice)
+            return E_INVALIDARG;
+        const int32_t id = core_->attachSource(kind, name);
+        if (id == 0)
+            return E_FAIL;
+        source = makeSourceObject(core_, id);
+        return S_OK;
+    }
+
+    HRESULT DetachSource(const std::shared_ptr<IITSource>& source) override {
+        if (!source)
+            return E_POINTER;
+        int32_t s = 0, p = 0, t = 0, d = 0;
+        const HRESULT hr = source->GetITObjectIDs(s, p, t, d);
+        if (hr != S_OK)
+            return hr;
+        HostCore::Call call(*core_, kInterfaceName, "DetachSource");
+        if (call.failed())
+            return call.hr();
+        if (s == core_->lib.librarySourceId)
+            return E_INVALIDARG;
+        return core_->detachSource(s) ? S_OK : E_FAIL;
+    }
+
+    HRESULT AddSourceTrack(const std::shared_ptr<IITSource>& source, const TrackInfo& info,
+                           std::shared_ptr<IITTrack>& track) override {
+        track.reset();
+        if (!source)
+            return E_POINTER;
+        int32_t s = 0, p = 0, t = 0, d = 0;
+        const HRESULT hr = source->GetITObjectIDs(s, p, t, d);
+        if (hr != S_OK)
+            return hr;
+        HostCore::Call call(*core_, kInterfaceName, "AddSourceTrack");
+        if (call.failed())
+            return call.hr();
+        const SourceRec* src = core_->source(s);
+        if (src == nullptr)
+            return ITUNES_E_OBJECTDELETED;
+        if (s == core_->lib.librarySourceId || src->playlists.empty())
+            return E_INVALIDARG;
+        const int32_t playlistId = src->playlists.front();
+        const int32_t id = core_->addTrack(s, info);
+        if (id == 0)
+            return E_FAIL;
+        track = makeTrackObject(core_, {s, playlistId, id, core_->track(id)->dbId});
+        return S_OK;
+    }
+
+    HRESULT get_DataFolder(std::string& folder) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_DataFolder", false);
+        if (call.failed())
+            return call.hr();
+        folder = core_->dataFolder;
+        return S_OK;
+    }
+    HRESULT get_MediaFolder(std::string& folder) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_MediaFolder", false);
+        if (call.failed())
+            return call.hr();
+        folder = core_->mediaFolder;
+        return S_OK;
+    }
+    HRESULT GetTrackInfo(const std::shared_ptr<IITTrack>& track, TrackInfo& info) override {
+        EntryIds ids{};
+        const HRESULT hr = idsOf(track, ids);
+        if (hr != S_OK)
+            return hr;
+        HostCore::Call call(*core_, kInterfaceName, "GetTrackInfo");
+        if (call.failed())
+            return call.hr();
+        const TrackRec* t = core_->trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        if (t == nullptr)
+            return ITUNES_E_OBJECTDELETED;
+        info = t->info;
+        return S_OK;
+    }
+
+  protected:
+    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
+        HostCore::Call call(*core_, kInterfaceName, "QueryInterface", false);
+        if (call.failed())
+            return call.hr();
+        object = shared_from_this();
+        return S_OK;
+    }
+
+  private:
+    std::shared_ptr<IITTrack> libraryEntry(int32_t trackId) {
+        return makeTrackObject(core_, {core_->lib.librarySourceId, core_->lib.libraryPlaylistId,
+                                       trackId, core_->track(trackId)->dbId});
+    }
+
+    CorePtr core_;
+};
+
+class AppObject final : public IiTunes {
+  public:
+    explicit AppObject(CorePtr core) : core_(std::move(core)) {}
+
+    HRESULT Quit() override {
+        {
+            HostCore::Call call(*core_, kInterfaceName, "Quit", false);
+            if (call.failed())
+                return call.hr();
+        }
+        core_->shutdown();
+        forgetHost(core_);
+        return S_OK;
+    }
+
+    HRESULT get_Encoders(std::shared_ptr<IITEncoderCollection>& encoders) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_Encoders", false);
+        if (call.failed())
+            return call.hr();
+        encoders = std::make_shared<EncoderCollection>(core_);
+        return S_OK;
+    }
+    HRESULT get_CurrentEncoder(std::shared_ptr<IITEncoder>& encoder) override {
+        encoder.reset();
+        HostCore::Call call(*core_, kInterfaceName, "get_CurrentEncoder");
+        if (call.failed())
+            return call.hr();
+        encoder = makeEncoderObject(core_, core_->currentEncoder);
+        return encoder ? S_OK : E_FAIL;
+    }
+    HRESULT put_CurrentEncoder(const std::shared_ptr<IITEncoder>& encoder) override {
+        if (!encoder)
+            return E_POINTER;
+        std::string name;
+        const HRESULT hr = encoder->get_Name(name);
+        if (hr != S_OK)
+            return hr;
+        HostCore::Call call(*core_, kInterfaceName, "put_CurrentEncoder");
+        if (call.failed())
+            return call.hr();
+        if (!makeEncoderObject(core_, name))
+            return E_INVALIDARG;
+        core_->currentEncoder = name;
+        return S_OK;
+    }
+
+    HRESULT get_LibraryPlaylist(std::shared_ptr<IITLibraryPlaylist>& playlist) override {
+        playlist.reset();
+        HostCore::Call call(*core_, kInterfaceName, "get_LibraryPlaylist");
+        if (call.failed())
+            return call.hr();
+        playlist = std::dynamic_pointer_cast<IITLibraryPlaylist>(
+            makePlaylistObject(core_, *core_->playlist(core_->lib.libraryPlaylistId)));
+        return S_OK;
+    }
+    HRESULT get_LibrarySource(std::shared_ptr<IITSource>& source) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_LibrarySource");
+        if (call.failed())
+            return call.hr();
+        source = makeSourceObject(core_, core_->lib.librarySourceId);
+        return S_OK;
+    }
+    HRESULT get_Sources(std::shared_ptr<IITSourceCollection>& sources) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_Sources");
+        if (call.failed())
+            return call.hr();
+        sources = std::make_shared<SourceCollection>(core_, core_->lib.sourceOrder);
+        return S_OK;
+    }
+    HRESULT get_SelectedTracks(std::shared_ptr<IITTrackCollection>& tracks) override {
+        tracks.reset();
+        HostCore::Call call(*core_, kInterfaceName, "get_SelectedTracks");
+        if (call.failed())
+            return call.hr();
+        std::vector<EntryIds> entries;
+        for (const SelectionEntry& e : core_->lib.selection) {
+            const PlaylistRec* p = core_->playlist(e.playlistId);
+            const TrackRec* t = core_->track(e.trackId);
+            if (p != nullptr && t != nullptr && core_->contains(*p, *t))
+                entries.push_back({p->sourceId, p->id, t->id, t->dbId});
+        }
+        if (entries.empty())
+            return S_FALSE;
+        tracks = makeTrackCollection(core_, std::move(entries));
+        return S_OK;
+    }
+    HRESULT GetITObjectByID(int32_t s, int32_t p, int32_t t, int32_t d,
+                            std::shared_ptr<IITObject>& object) override {
+        object.reset();
+        HostCore::Call call(*core_, kInterfaceName, "GetITObjectByID");
+        if (call.failed())
+            return call.hr();
+        const SourceRec* src = core_->source(s);
+        if (src == nullptr)
+            return S_FALSE;
+        if (p == 0 && t == 0 && d == 0) {
+            object = makeSourceObject(core_, s);
+            return S_OK;
+        }
+        const PlaylistRec* pl = core_->playlist(p);
+        if (pl == nullptr || pl->sourceId != s)
+            return S_FALSE;
+        if (t == 0 && d == 0) {
+            object = makePlaylistObject(core_, *pl);
+            return S_OK;
+        }
+        if (core_->trackIn(p, t, d) == nullptr)
+            return S_FALSE;
+        object = makeTrackObject(core_, {s, p, t, d});
+        return S_OK;
+    }
+    HRESULT CreatePlaylist(const std::string& name,
+                           std::shared_ptr<IITPlaylist>& playlist) override {
+        return create("CreatePlaylist", name, ITUserPlaylistSpecialKindNone, playlist);
+    }
+    HRESULT CreateFolder(const std::string& name, std::shared_ptr<IITPlaylist>& folder) override {
+        return create("CreateFolder", name, ITUserPlaylistSpecialKindFolder, folder);
+    }
+
+    HRESULT ConvertFile2(const std::string& path,
+                         std::shared_ptr<IITConvertOperationStatus>& status) override {
+        status.reset();
+        HostCore::Call call(*core_, kInterfaceName, "ConvertFile2");
+        if (call.failed())
+            return call.hr();
+        if (path.empty())
+            return E_INVALIDARG;
+        if (core_->runningConversion)
+            return ITUNES_E_CONVERSIONINPROGRESS;
+        auto op = std::make_shared<ConvertOp>();
+        op->input = path;
+        op->fromTrack = false;
+        op->sourceInfo.name = fileStem(path);
+        return start(op, status);
+    }
+    HRESULT ConvertTrack2(const std::shared_ptr<IITTrack>& track,
+                          std::shared_ptr<IITConvertOperationStatus>& status) override {
+        status.reset();
+        EntryIds ids{};
+        const HRESULT hr = idsOf(track, ids);
+        HostCore::Call call(*core_, kInterfaceName, "ConvertTrack2");
+        if (call.failed())
+            return call.hr();
+        if (hr != S_OK)
+            return hr;
+        if (core_->runningConversion)
+            return ITUNES_E_CONVERSIONINPROGRESS;
+        const TrackRec* t = core_->trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        if (t == nullptr)
+            return ITUNES_E_OBJECTDELETED;
+        if (t->info.kind != ITTrackKindFile && t->info.kind != ITTrackKindCD)
+            return E_INVALIDARG;
+        auto op = std::make_shared<ConvertOp>();
+        op->input = t->info.location;
+        op->fromTrack = true;
+        op->sourceInfo = t->info;
+        return start(op, status);
+    }
+
+    HRESULT PlayFile(const std::string& path) override {
+        HostCore::Call call(*core_, kInterfaceName, "PlayFile");
+        if (call.failed())
+            return call.hr();
+        Library& lib = core_->lib;
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            return E_INVALIDARG;
+        const std::string canonical(resolved);
+        std::free(resolved);
+        int32_t trackId = 0;
+        const auto known = lib.byLocation.find(canonical);
+        if (known != lib.byLocation.end()) {
+            trackId = known->second;
+        } else {
+            MediaProbe probe;
+            std::string why;
+            if (!core_->codec->probe(canonical, probe, why))
+                return E_FAIL;
+            // A file from outside the library plays as a track of its own
+            // that is never stored.
+            TrackRec loose;
+            loose.id = core_->allocateId();
+            loose.dbId = core_->allocateId();
+            loose.sourceId = lib.librarySourceId;
+            loose.loose = true;
+            loose.info.location = canonical;
+            loose.info.name = probe.name.empty() ? fileStem(canonical) : probe.name;
+            loose.info.durationMs = probe.durationMs;
+            loose.info.bitRate = probe.bitRate;
+            loose.info.sampleRate = probe.sampleRate;
+            loose.info.channels = probe.channels;
+            loose.info.size = probe.size;
+            trackId = loose.id;
+            lib.tracks.emplace(trackId, std::move(loose));
+        }
+        // The loose track played before goes away.
+        const TrackRec* previous = core_->track(core_->player.trackId);
+        if (previous != nullptr && previous->loose && previous->id != trackId)
+            lib.tracks.erase(previous->id);
+        core_->player = PlayerState{};
+        core_->player.trackId = trackId;
+        core_->player.playlistId = lib.libraryPlaylistId;
+        core_->playerStart();
+        return S_OK;
+    }
+    HRESULT Play() override {
+        HostCore::Call call(*core_, kInterfaceName, "Play");
+        if (call.failed())
+            return call.hr();
+        PlayerState& player = core_->player;
+        core_->playerPositionMs();
+        if (player.state == ITPlayerStatePlaying)
+            return S_OK;
+        if (core_->track(player.trackId) == nullptr) {
+            // Nothing current: the first selected track, else the library's first.
+            const Library& lib = core_->lib;
+            player = PlayerState{};
+            if (!lib.selection.empty()) {
+                player.trackId = lib.selection.front().trackId;
+                player.playlistId = lib.selection.front().playlistId;
+            } else if (!lib.libraryOrder.empty()) {
+                player.trackId = lib.libraryOrder.front();
+                player.playlistId = lib.libraryPlaylistId;
+            } else {
+                return S_FALSE;
+            }
+        }
+        core_->playerStart();
+        return S_OK;
+    }
+    HRESULT Pause() override {
+        HostCore::Call call(*core_, kInterfaceName, "Pause");
+        if (call.failed())
+            return call.hr();
+        const int64_t position = core_->playerPositionMs();
+        core_->player.positionMs = position;
+        core_->player.state = ITPlayerStateStopped;
+        return S_OK;
+    }
+    HRESULT Stop() override {
+        HostCore::Call call(*core_, kInterfaceName, "Stop");
+        if (call.failed())
+            return call.hr();
+        core_->player.state = ITPlayerStateStopped;
+        core_->player.positionMs = 0;
+        return S_OK;
+    }
+    HRESULT get_PlayerState(ITPlayerState& state) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_PlayerState");
+        if (call.failed())
+            return call.hr();
+        core_->playerPositionMs();
+        state = core_->player.state;
+        return S_OK;
+    }
+    HRESULT get_PlayerPosition(int32_t& seconds) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_PlayerPosition");
+        if (call.failed())
+            return call.hr();
+        seconds = static_cast<int32_t>(core_->playerPositionMs() / 1000);
+        return S_OK;
+    }
+    HRESULT put_PlayerPosition(int32_t seconds) override {
+        HostCore::Call call(*core_, kInterfaceName, "put_PlayerPosition");
+        if (call.failed())
+            return call.hr();
+        const TrackRec* t = core_->track(core_->player.trackId);
+        if (t == nullptr)
+            return E_FAIL;
+        if (seconds < 0)
+            return E_INVALIDARG;
+        int64_t ms = int64_t{seconds} * 1000;
+        if (t->info.durationMs > 0 && ms > t->info.durationMs)
+            ms = t->info.durationMs;
+        core_->player.positionMs = ms;
+        core_->player.startedAtMs = core_->clock->nowMs();
+        core_->playerPositionMs();  // at the very end: stops
+        return S_OK;
+    }
+    HRESULT get_SoundVolume(int32_t& volume) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_SoundVolume");
+        if (call.failed())
+            return call.hr();
+        volume = core_->lib.volume;
+        return S_OK;
+    }
+    HRESULT put_SoundVolume(int32_t volume) override {
+        HostCore::Call call(*core_, kInterfaceName, "put_SoundVolume");
+        if (call.failed())
+            return call.hr();
+        if (volume < 0 || volume > 100)
+            return E_INVALIDARG;
+        core_->lib.volume = volume;
+        core_->store.setMeta("volume", volume);
+        return S_OK;
+    }
+    HRESULT get_CurrentTrack(std::shared_ptr<IITTrack>& track) override {
+        track.reset();
+        HostCore::Call call(*core_, kInterfaceName, "get_CurrentTrack");
+        if (call.failed())
+            return call.hr();
+        const PlayerState& player = core_->player;
+        const TrackRec* t = core_->track(player.trackId);
+        const PlaylistRec* p = core_->playlist(player.playlistId);
+        if (t == nullptr || p == nullptr)
+            return S_FALSE;
+        track = makeTrackObject(core_, {p->sourceId, p->id, t->id, t->dbId});
+        return S_OK;
+    }
+
+    HRESULT get_Version(std::string& version) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_Version", false);
+        if (call.failed())
+            return call.hr();
+        version = std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
+        return S_OK;
+    }
+    HRESULT CheckVersion(int32_t major, int32_t minor, VARIANT_BOOL& compatible) override {
+        HostCore::Call call(*core_, kInterfaceName, "CheckVersion", false);
+        if (call.failed())
+            return call.hr();
+        compatible = (major == kVersionMajor && minor >= 0 && minor <= kVersionMinor)
+                         ? VARIANT_TRUE
+                         : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    HRESULT Advise(const std::shared_ptr<IEventSink>& sink, uint32_t& cookie) override {
+        cookie = 0;
+        HostCore::Call call(*core_, kInterfaceName, "Advise");
+        if (call.failed())
+            return call.hr();
+        if (!sink)
+            return E_POINTER;
+        cookie = core_->nextCookie++;
+        core_->appSinks.emplace(cookie, sink);
+        return S_OK;
+    }
+    HRESULT Unadvise(uint32_t cookie) override {
+        HostCore::Call call(*core_, kInterfaceName, "Unadvise");
+        if (call.failed())
+            return call.hr();
+        return core_->appSinks.erase(cookie) == 1 ? S_OK : E_INVALIDARG;
+    }
+
+  protected:
+    HRESULT queryObject(const char* name, std::shared_ptr<IUnknown>& object) override {
+        object.reset();
+        HostCore::Call call(*core_, kInterfaceName, "QueryInterface", false);
+        if (call.failed())
+            return call.hr();
+        if (std::string(name) == IMediaHostControl::kInterfaceName)
+            object = std::make_shared<ControlObject>(core_);
+        else
+            object = shared_from_this();
+        return S_OK;
+    }
+
+  private:
+    HRESULT create(const char* method, const std::string& name, ITUserPlaylistSpecialKind special,
+                   std::shared_ptr<IITPlaylist>& playlist) {
+        playlist.reset();
+        HostCore::Call call(*core_, kInterfaceName, method);
+        if (call.failed())
+            return call.hr();
+        const int32_t id = core_->createPlaylist(core_->lib.librarySourceId, name,
+                                                 ITPlaylistKindUser, special, false, "");
+        if (id == 0)
+            return E_FAIL;
+        playlist = makePlaylistObject(core_, *core_->playlist(id));
+        return S_OK;
+    }
+
+    // With the lock held: fixes the encoder and hands the job to the worker.
+    HRESULT start(const std::shared_ptr<ConvertOp>& op,
+                  std::shared_ptr<IITConvertOperationStatus>& status) {
+        op->encoder = core_->currentEncoder;
+        for (int i = 0; i < core_->codec->encoderCount(); ++i)
+            if (core_->codec->encoderName(i) == op->encoder)
+                op->extension = core_->codec->encoderExtension(i);
+        core_->startConversion(op);
+        status = makeConvertStatus(core_, op);
+        return S_OK;
+    }
+
+    CorePtr core_;
+};
+
+}  // namespace
+
+std::shared_ptr<IiTunes> makeAppObject(const CorePtr& core) {
+    return std::make_shared<AppObject>(core);
+}
+
+}  // namespace mediahost

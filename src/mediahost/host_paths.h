@@ -1,0 +1,41 @@
+#pragma once
+
+// Small file-system helpers of the media host: its default folders (from the
+// XDG variables), safe file names, creating folders.
+
+#include <string>
+
+namespace mediahost {
+
+// $XDG_DATA_HOME (default ~/.local/share/) and $XDG_CONFIG_HOME (default
+// ~/.config/), each with a trailing '/'; empty when neither the variable nor
+// HOME is set.
+std::string xdgDataHome();
+std::string xdgConfigHome();
+
+// `folder` with exactly one trailing '/' (empty stays empty).
+std::string withSlash(std::string folder);
+
+// Creates the folder and its parents; true when it exists afterwards.
+bool makeFolders(const std::string& folder);
+bool fileExists(const std::string& path);
+bool folderExists(const std::string& path);
+
+// A file or folder name made from a track's text: characters a name cannot
+// hold ('/', NUL, control characters) become '_', leading dots and blanks and
+// trailing blanks and dots are dropped, the name is cut to 200 bytes at a
+// character boundary; `fallback` when nothing is left.
+std::string safeFileName(const std::string& text, const std::string& fallback);
+
+// The last path component without its extension ("Song" for "/a/Song.wav").
+std::string fileStem(const std::string& path);
+// The extension without the dot, as written; empty when there is none.
+std::string fileExtension(const std::string& path);
+
+// Creates `folder` + `stem` + "." + `ext`, or "stem 2.ext", "stem 3.ext", ...
+// when the name is taken, exclusively (an existing file is never
+// overwritten). Answers the path created, empty on failure.
+std::string reserveUniqueFile(const std::string& folder, const std::string& stem,
+                              const std::string& ext);
+
+}  // namespace mediahost

@@ -1,0 +1,70 @@
+#pragma once
+
+// The library on disk: one SQLite file in the host's data folder, written
+// through at every change (each change is one statement or one transaction).
+// Every value goes in through bound parameters.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mediahost/library_model.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace mediahost {
+
+class LibraryStore {
+  public:
+    LibraryStore() = default;
+    ~LibraryStore();
+    LibraryStore(const LibraryStore&) = delete;
+    LibraryStore& operator=(const LibraryStore&) = delete;
+
+    // Opens (creating when missing) and loads the library. false with `error`
+    // (naming the file) when the file is damaged or cannot be opened; a
+    // damaged file is not changed.
+    bool open(const std::string& path, Library& library, std::string& error);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Writers; each answers false on a database error (see lastError()).
+    bool setMeta(const char* key, int64_t value);
+    bool insertSource(const SourceRec& source, int position);
+    bool deleteSource(int32_t sourceId);
+    bool insertPlaylist(const PlaylistRec& playlist, int position);
+    bool updatePlaylist(const PlaylistRec& playlist);
+    bool deletePlaylist(int32_t playlistId);
+    bool insertTrack(const TrackRec& track);
+    bool updateTrackText(int32_t trackId, const char* column, const std::string& value);
+    bool updateTrackInt(int32_t trackId, const char* column, int64_t value);
+    bool deleteTrack(int32_t trackId);
+    bool insertPlaylistTrack(int32_t playlistId, int64_t position, int32_t trackId);
+    bool deletePlaylistTrack(int32_t playlistId, int32_t trackId);
+    bool insertArtwork(int32_t trackId, int position, const ArtworkRec& artwork);
+    bool deleteArtwork(int32_t artworkId);
+    bool replaceSelection(const std::vector<SelectionEntry>& selection);
+
+    bool begin();
+    bool commit();
+    void rollback();
+
+    const std::string& lastError() const { return lastError_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    bool exec(const char* sql);
+    bool load(Library& library);
+    bool createSchema();
+    sqlite3_stmt* prepare(const std::string& sql);
+    bool fail(const char* what);
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::string path_;
+    std::string lastError_;
+};
+
+}  // namespace mediahost
