@@ -1,0 +1,329 @@
+#include "host/prefs.h"
+
+#include <cstdio>
+
+#include "host/sdk_context.h"
+#include "platform/file_move.h"
+#include "platform/file_utils.h"
+#include "platform/settings_paths.h"
+#include "platform/status.h"
+#include "platform/text_utils.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+constexpr const char* kPrefsFileName = "iTunesPrefs.xml";
+constexpr const char* kBackupFileName = "iTunesPrefsBackup.xml";
+constexpr const char* kUserPreferencesKey = "User Preferences";
+constexpr size_t kRemoveKeyCapacity = 512;
+constexpr size_t kInsertKeyCapacity = 1024;
+constexpr size_t kLineLength = 60;
+
+constexpr const char* kAacEncoder = "iTunes.exe:AAC Encoder";
+constexpr const char* kAacEncoderCustom = "iTunes.exe:AAC Encoder:Custom";
+constexpr const char* kMp3Encoder = "iTunes.exe:MP3 Encoder";
+constexpr const char* kMp3EncoderCustom = "iTunes.exe:MP3 Encoder:Custom";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// True when only white space lies between `from` (inclusive) and `to`.
+bool onlyBlanksBetween(const std::string& text, long from, long to) {
+    for (long i = from; i < to; ++i) {
+        if (!isBlank(text[static_cast<size_t>(i)]))
+            return false;
+    }
+    return true;
+}
+
+int readPrefs(const std::string& path, std::string& text, CSlout* traceSink) {
+    std::size_t bytes = 0;
+    if (fileReadWholeText_Wide(path, text, bytes, traceSink) != OKAY || text.empty())
+        return NOT_OKAY;
+    return OKAY;
+}
+
+int writePrefs(const std::string& path, const std::string& text, CSlout* traceSink) {
+    return fileReplace_Wide(
+        path,
+        [&](const std::string& tempPath) {
+            std::FILE* file = std::fopen(tempPath.c_str(), "wb");
+            if (file == nullptr)
+                return NOT_OKAY;
+            const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            const bool closed = std::fclose(file) == 0;
+            return written && closed ? OKAY : NOT_OKAY;
+        },
+        traceSink);
+}
+
+void putLe32(std::string& bytes, size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+void raiseIssue(ItunesSdkEngineLink* engine, int code, const std::string& text) {
+    itunesSdkTraceTo(engine->traceSink, engine->traceOn, "itunesSdkPrefs: issue %i: %s", code,
+                     text.c_str());
+    if (engine->issueMessage)
+        engine->issueMessage(engine->window, code, text);
+}
+
+int fileExists(const std::string& path) {
+    int exists = 0;
+    fileExists_Wide(path, exists);
+    return exists;
+}
+
+}  // namespace
+
+int itunesSdkPrefsFindElement(const std::string& text, const std::string& startTag,
+                              const std::string& endTag, long startPosition, int& found,
+                              std::string& content, size_t capacity, long& startTagPosition,
+                              long& endTagLastPosition) {
+    found = 0;
+    startTagPosition = -1;
+    endTagLastPosition = -1;
+    if (startPosition < 0 || startTag.empty() || endTag.empty())
+        return NOT_OKAY;
+    const size_t start = text.find(startTag, static_cast<size_t>(startPosition));
+    if (start == std::string::npos)
+        return OKAY;
+    const size_t end = text.find(endTag, start);
+    if (end == std::string::npos)
+        return OKAY;
+    found = 1;
+    const size_t contentStart = start + startTag.size();
+    const std::string between =
+        end > contentStart ? text.substr(contentStart, end - contentStart) : std::string();
+    content = capacity > 0 ? textCutToChars(between, capacity - 1) : std::string();
+    startTagPosition = static_cast<long>(start);
+    endTagLastPosition = static_cast<long>(end + endTag.size() - 1);
+    return OKAY;
+}
+
+int itunesSdkPrefsFindKey(const std::string& text, long startPosition, int& found,
+                          std::string& content, size_t capacity, long& startTagPosition,
+                          long& endTagLastPosition) {
+    return itunesSdkPrefsFindElement(text, "<key>", "</key>", startPosition, found, content,
+                                     capacity, startTagPosition, endTagLastPosition);
+}
+
+int itunesSdkPrefsFindDict(const std::string& text, long startPosition, int& found,
+                           std::string& content, size_t capacity, long& startTagPosition,
+                           long& endTagLastPosition) {
+    return itunesSdkPrefsFindElement(text, "<dict>", "</dict>", startPosition, found, content,
+                                     capacity, startTagPosition, endTagLastPosition);
+}
+
+int itunesSdkPrefsFindData(const std::string& text, long startPosition, int& found,
+                           std::string& content, size_t capacity, long& startTagPosition,
+                           long& endTagLastPosition) {
+    return itunesSdkPrefsFindElement(text, "<data>", "</data>", startPosition, found, content,
+                                     capacity, startTagPosition, endTagLastPosition);
+}
+
+int itunesSdkPrefsRemoveEntry(const std::string& path, const std::string& entryName,
+                              CSlout* traceSink) {
+    std::string text;
+    if (readPrefs(path, text, traceSink) != OKAY)
+        return NOT_OKAY;
+    long position = 0;
+    for (;;) {
+        int found = 0;
+        std::string key;
+        long keyStart = -1, keyEnd = -1;
+        itunesSdkPrefsFindKey(text, position, found, key, kRemoveKeyCapacity, keyStart, keyEnd);
+        if (found == 0)
+            return OKAY;
+        position = keyEnd;
+        if (key != entryName)
+            continue;
+        // The entry's value must be the data element right after its key;
+        // anything else (another element in between, no data element at all)
+        // is not an encoder entry and stays as it is.
+        std::string data;
+        long dataStart = -1, dataEnd = -1;
+        itunesSdkPrefsFindData(text, keyEnd + 1, found, data, 1, dataStart, dataEnd);
+        if (found == 0 || !onlyBlanksBetween(text, keyEnd + 1, dataStart))
+            continue;
+        text.erase(static_cast<size_t>(keyStart), static_cast<size_t>(dataEnd - keyStart + 1));
+        return writePrefs(path, text, traceSink);
+    }
+}
+
+int itunesSdkPrefsInsertEntry(const std::string& path, const std::string& entryName,
+                              const std::string& base64Text, CSlout* traceSink) {
+    std::string text;
+    if (readPrefs(path, text, traceSink) != OKAY)
+        return NOT_OKAY;
+    const std::string entry =
+        "\n\t\t<key>" + entryName + "</key>\n\t\t<data>\n" + base64Text + "\n\t\t</data>";
+    long position = 0;
+    for (;;) {
+        int found = 0;
+        std::string key;
+        long keyStart = -1, keyEnd = -1;
+        itunesSdkPrefsFindKey(text, position, found, key, kInsertKeyCapacity, keyStart, keyEnd);
+        if (found == 0)
+            return OKAY;
+        position = keyEnd;
+        if (key != kUserPreferencesKey)
+            continue;
+        std::string dict;
+        long dictStart = -1, dictEnd = -1;
+        itunesSdkPrefsFindDict(text, keyEnd + 1, found, dict, 1, dictStart, dictEnd);
+        if (found == 0 || !onlyBlanksBetween(text, keyEnd + 1, dictStart))
+            continue;
+        text.insert(static_cast<size_t>(dictStart) + 6, entry);
+        return writePrefs(path, text, traceSink);
+    }
+}
+
+std::string itunesSdkPrefsEncoderRecord(const std::string& entryName, int bitWidth) {
+    if (bitWidth != 256 && bitWidth != 320)
+        return {};
+    const bool high = bitWidth == 320;
+    std::string bytes;
+    if (entryName == kAacEncoder) {
+        bytes.assign(340, '\0');
+        bytes[4] = static_cast<char>(high ? 6 : 4);
+        const std::string preset = high ? "CustomPlus" : "Bester";
+        bytes.replace(5, preset.size(), preset);
+    } else if (entryName == kAacEncoderCustom) {
+        bytes.assign(100, '\0');
+        putLe32(bytes, 4, 160000);
+        putLe32(bytes, 8, 320000);
+        if (high)
+            putLe32(bytes, 16, 44100);
+    } else if (entryName == kMp3Encoder) {
+        bytes.assign(340, '\0');
+        bytes[4] = 6;
+        bytes.replace(5, 6, "Custom");
+    } else if (entryName == kMp3EncoderCustom) {
+        bytes.assign(620, '\0');
+        putLe32(bytes, 0, 65);
+        putLe32(bytes, 4, high ? 160 : 128);
+        putLe32(bytes, 8, high ? 320 : 256);
+        putLe32(bytes, 16, 1);
+        putLe32(bytes, 536, 3);
+    }
+    return bytes;
+}
+
+std::string itunesSdkPrefsBase64Lines(const std::string& bytes) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string plain;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        plain += kAlphabet[(group >> 18) & 63];
+        plain += kAlphabet[(group >> 12) & 63];
+        plain += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+        plain += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+    }
+    std::string lines;
+    for (size_t i = 0; i < plain.size(); i += kLineLength) {
+        if (i > 0)
+            lines += '\n';
+        lines += "\t\t";
+        lines += plain.substr(i, kLineLength);
+    }
+    return lines;
+}
+
+int itunesSdkPrefsGetPaths(std::string& prefsPath, std::string& backupPath) {
+    std::string folder;
+    if (itunesZelpGetFolder(FOLDER_HOST_PREFERENCES, folder) != OKAY || folder.empty())
+        return NOT_OKAY;
+    if (folder.back() != '/')
+        folder += '/';
+    prefsPath = folder + kPrefsFileName;
+    backupPath = folder + kBackupFileName;
+    return OKAY;
+}
+
+int itunesSdkPrefsBackup(ItunesSdkEngineLink* engine, int& done) {
+    done = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::string prefsPath, backupPath;
+    if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
+        return NOT_OKAY;
+    if (!fileExists(prefsPath)) {
+        raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_NOT_FOUND, prefsPath);
+        return OKAY;
+    }
+    if (fileCopy_Wide(prefsPath, backupPath, engine->traceSink) != OKAY) {
+        raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_BACKUP_FAILED, prefsPath);
+        return OKAY;
+    }
+    done = 1;
+    return OKAY;
+}
+
+int itunesSdkPrefsSetEncoderBitRate(ItunesSdkEngineLink* engine, int bitWidth, int& done) {
+    done = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::string prefsPath, backupPath;
+    if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
+        return NOT_OKAY;
+    const char* const names[] = {kAacEncoder, kAacEncoderCustom, kMp3Encoder, kMp3EncoderCustom};
+    for (const char* name : names) {
+        if (itunesSdkPrefsRemoveEntry(prefsPath, name, engine->traceSink) != OKAY) {
+            itunesSdkTraceTo(
+                engine->traceSink, engine->traceOn,
+                "itunesSdkPrefsSetEncoderBitRate: itunesSdkPrefsRemoveEntry(%s) failed", name);
+            return NOT_OKAY;
+        }
+    }
+    if (bitWidth != 256 && bitWidth != 320) {
+        itunesSdkTraceTo(engine->traceSink, engine->traceOn,
+                         "itunesSdkPrefsSetEncoderBitRate: unsupported bit width %i", bitWidth);
+        return NOT_OKAY;
+    }
+    for (const char* name : names) {
+        const std::string lines =
+            itunesSdkPrefsBase64Lines(itunesSdkPrefsEncoderRecord(name, bitWidth));
+        if (itunesSdkPrefsInsertEntry(prefsPath, name, lines, engine->traceSink) != OKAY) {
+            itunesSdkTraceTo(
+                engine->traceSink, engine->traceOn,
+                "itunesSdkPrefsSetEncoderBitRate: itunesSdkPrefsInsertEntry(%s) failed", name);
+            return NOT_OKAY;
+        }
+    }
+    done = 1;
+    return OKAY;
+}
+
+int itunesSdkPrefsRestore(ItunesSdkEngineLink* engine, int& done) {
+    done = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::string prefsPath, backupPath;
+    if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
+        return NOT_OKAY;
+    if (!fileExists(backupPath)) {
+        raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_BACKUP_NOT_FOUND, backupPath);
+        return OKAY;
+    }
+    // The copy replaces the preferences file in one step, so the user's file
+    // is never missing or empty, even when the copy fails.
+    if (fileCopy_Wide(backupPath, prefsPath, engine->traceSink) != OKAY) {
+        raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_RESTORE_FAILED, prefsPath);
+        return OKAY;
+    }
+    // The user's file is back; a backup that refuses to go is overwritten by
+    // the next start's backup.
+    if (fileRemove_Wide(backupPath, engine->traceSink) != OKAY)
+        itunesSdkTraceTo(engine->traceSink, engine->traceOn,
+                         "itunesSdkPrefsRestore: unable to delete %s", backupPath.c_str());
+    done = 1;
+    return OKAY;
+}
