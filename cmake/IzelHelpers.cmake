@@ -2,6 +2,11 @@
 
 function(izel_apply_build_flags)
   add_compile_options(-Wall -Wextra -Werror)
+  if(NOT IZEL_SANITIZE STREQUAL "")
+    # gcc's flow analysis gives false maybe-uninitialized warnings inside the
+    # standard library when instrumented; the normal build still checks it.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   if(IZEL_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)

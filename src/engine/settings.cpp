@@ -7,6 +7,7 @@
 #include "engine/zelp_engine.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
+#include "platform/text_utils.h"
 #include "platform/trace_log.h"
 
 namespace {
@@ -40,14 +41,6 @@ constexpr IntSetting kFreeSpaceThreshold{SETTINGS_KEY_FREE_SPACE_THRESHOLD, "", 
 constexpr IntSetting kWindowXmin{SETTINGS_KEY_SESSION, "window_xmin", -1, Accept::Any};
 constexpr IntSetting kWindowYmin{SETTINGS_KEY_SESSION, "window_ymin", -1, Accept::Any};
 constexpr const char* kAppendingTextName = "appendingTrackNameString";
-
-// Characters (code points) of a UTF-8 text.
-int countChars(const std::string& text) {
-    int count = 0;
-    for (unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
-    return count;
-}
 
 bool accepted(Accept accept, int value) {
     switch (accept) {
@@ -144,7 +137,7 @@ int itunesZelpSettingsGetAppendingTrackNameString(ZelpEngine* engine, int& use, 
         OKAY) {
         return NOT_OKAY;
     }
-    if (exists && countChars(stored) <= kMaxAppendingTrackNameChars)
+    if (exists && textCountChars(stored) <= kMaxAppendingTrackNameChars)
         text = stored;
     return OKAY;
 }
@@ -204,7 +197,7 @@ int itunesZelpSettingsSetAppendingTrackNameString(ZelpEngine* engine, int use,
     if (engine == nullptr)
         return NOT_OKAY;
     // A text the getter could not give back would be lost silently: refuse it.
-    if (countChars(text) > kMaxAppendingTrackNameChars) {
+    if (textCountChars(text) > kMaxAppendingTrackNameChars) {
         if (why)
             *why = "the appended text is longer than 511 characters";
         return NOT_OKAY;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct ZelpEngine;
@@ -13,7 +14,7 @@ struct ZelpEngine;
 
 inline constexpr const char* kDefaultAppendingTrackNameString = " / iZEL";
 // The longest appended text, in characters.
-inline constexpr int kMaxAppendingTrackNameChars = 511;
+inline constexpr std::size_t kMaxAppendingTrackNameChars = 511;
 
 // Conversion formats.
 inline constexpr int CONVERSION_FORMAT_MP3 = 1;

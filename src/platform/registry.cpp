@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "platform/folders.h"
 #include "platform/status.h"
+#include "platform/text_utils.h"
 
 #ifndef IZEL_DEFAULT_MACHINE_DIR
 #define IZEL_DEFAULT_MACHINE_DIR "/etc/iZEL"
@@ -37,20 +39,9 @@ struct Hive {
     std::vector<HiveBlock> blocks;
 };
 
+// Key paths compare without regard to case, as registry keys do.
 bool sameKey(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x < 0x80 && y < 0x80) {
-            if (std::tolower(x) != std::tolower(y))
-                return false;
-        } else if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    return textCompare(a, b, SIZE_MAX, false) == 0;
 }
 
 std::string escapeValue(const std::string& value) {
@@ -198,23 +189,29 @@ int readHiveText(const std::string& path, std::string& text, std::string* why) {
     text.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return OKAY;
-        if (why) *why = path + ": " + std::strerror(errno);
+        if (errno == ENOENT)
+            return OKAY;
+        if (why)
+            *why = path + ": " + std::strerror(errno);
         return NOT_OKAY;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why) *why = path + ": not a regular file";
+        if (why)
+            *why = path + ": not a regular file";
         ::close(fd);
         return NOT_OKAY;
     }
     char buffer[8192];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
+        if (n == 0)
+            break;
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (why) *why = path + ": " + std::strerror(errno);
+            if (errno == EINTR)
+                continue;
+            if (why)
+                *why = path + ": " + std::strerror(errno);
             ::close(fd);
             return NOT_OKAY;
         }
