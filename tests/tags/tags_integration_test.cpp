@@ -2,8 +2,6 @@
 // open, does it decode to the same PCM) and mutagen (are the new uuid atom or
 // COMM/UFID frames and all the old ones there), over generated sources and
 // the shared corpus of other tag libraries' test files; and the izel command.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,122 +15,11 @@
 #include "tags/mp4_signature.h"
 #include "tags/tag_fixtures.h"
 #include "tags/tags_check.h"
+#include "tags/tool_runs.h"
 
 namespace {
 
 const std::string kMarker = "izel.example 1.0";
-
-std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct ToolRun {
-    bool exited = false;
-    int code = -1;
-    std::string out;
-};
-
-// Runs a shell command, collecting its standard output.
-ToolRun run(const std::string& command) {
-    ToolRun r;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return r;
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, got);
-    const int status = pclose(pipe);
-    r.exited = WIFEXITED(status);
-    r.code = r.exited ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-// Every tool run is bounded, so a hang shows as a failure, not a stuck test.
-std::string bounded(const std::string& command) {
-    return "timeout -s KILL 60 " + command;
-}
-
-// ffprobe's complaints on opening the file (empty: none).
-std::string probeErrors(const std::string& path) {
-    ToolRun r = run(bounded("ffprobe -v error " + quote(path) + " 2>&1"));
-    return r.code == 0 ? r.out : "exit " + std::to_string(r.code) + ": " + r.out;
-}
-
-// The decoded audio as 16-bit PCM; `errors` gets what ffmpeg complained about.
-std::string decodePcm(const std::string& path, std::string* errors) {
-    const std::string errorFile = path + ".decode-errors";
-    ToolRun r = run(bounded("ffmpeg -nostdin -v error -i " + quote(path) +
-                            " -map 0:a -f s16le - 2>" + quote(errorFile)));
-    const Bytes err = readBytes(errorFile);
-    std::remove(errorFile.c_str());
-    if (errors != nullptr)
-        *errors = std::string(err.begin(), err.end()) +
-                  (r.code == 0 ? "" : " (exit " + std::to_string(r.code) + ")");
-    return r.out;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            out.push_back(line);
-    return out;
-}
-
-// mutagen-inspect's tag lines (the file name and stream lines dropped).
-std::vector<std::string> mutagenTags(const std::string& path) {
-    std::vector<std::string> tags;
-    for (const std::string& line : lines(run(bounded("mutagen-inspect " + quote(path))).out))
-        if (line.rfind("-- ", 0) != 0 && line.rfind("- ", 0) != 0)
-            tags.push_back(line);
-    return tags;
-}
-
-// mutagen's strict ID3 reader: "size" of the whole tag, or the error.
-std::string mutagenId3(const std::string& path) {
-    return run(bounded("/usr/bin/python3 -c " +
-                       quote("import sys, mutagen.id3 as I\n"
-                             "t = I.ID3(sys.argv[1])\n"
-                             "print(t.size)\n"
-                             "print(sorted(f.HashKey for f in t.values()))\n") +
-                       " " + quote(path) + " 2>&1"))
-        .out;
-}
-
-// mutagen's view of the MP4 atom tree: "moov.udta.meta.uuid 56" lines.
-std::vector<std::string> mutagenAtoms(const std::string& path) {
-    return lines(run(bounded("/usr/bin/python3 -c " +
-                             quote("import sys\n"
-                                   "from mutagen.mp4 import Atoms\n"
-                                   "def walk(atoms, prefix):\n"
-                                   "    for a in atoms:\n"
-                                   "        name = a.name.decode('latin-1')\n"
-                                   "        print(prefix + name, a.length)\n"
-                                   "        if a.children is not None:\n"
-                                   "            walk(a.children, prefix + name + '.')\n"
-                                   "walk(Atoms(open(sys.argv[1], 'rb')).atoms, '')\n") +
-                             " " + quote(path) + " 2>&1"))
-                     .out);
-}
-
-bool contains(const std::vector<std::string>& all, const std::string& wanted) {
-    return std::find(all.begin(), all.end(), wanted) != all.end();
-}
-
-bool startsWithAny(const std::vector<std::string>& all, const std::string& prefix) {
-    return std::any_of(all.begin(), all.end(),
-                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-}
-
-std::uint32_t id3TagSize(const Bytes& file) {
-    return ((std::uint32_t{file[6]} & 0x7f) << 21) | ((std::uint32_t{file[7]} & 0x7f) << 14) |
-           ((std::uint32_t{file[8]} & 0x7f) << 7) | (file[9] & 0x7f);
-}
 
 // An MP3 written by FFmpeg with an ID3v2 tag of the given version.
 std::string makeMp3(const TempFolder& folder, const std::string& name, int id3Version) {
