@@ -245,8 +245,9 @@ TEST_F(EventsTest, InstallWritesAPreferencesPropertyListAndKeepsAnExistingOne) {
         "sys.exit(0 if len(d[\"User Preferences\"]) >= 2 else 1)' '" +
         prefs + "' 2>/dev/null";
     const int rc = std::system(command.c_str());
-    if (!(WIFEXITED(rc) && WEXITSTATUS(rc) == 127))
+    if (!(WIFEXITED(rc) && WEXITSTATUS(rc) == 127)) {
         EXPECT_EQ(rc, 0);
+    }
     writeText(prefs, "edited");
     std::string error;
     ASSERT_EQ(hostInstall(options_, error), 0) << error;
