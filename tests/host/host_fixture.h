@@ -1,0 +1,160 @@
+#pragma once
+
+// Tests against the real media host: a private settings sandbox, the host
+// installed into it and brought up through the bridge, torn down (and the
+// host quit) after each test.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/call_layer.h"
+#include "host/connection.h"
+#include "mediahost/api/host.h"
+#include "platform/clock.h"
+#include "platform/settings_paths.h"
+#include "platform/status.h"
+#include "platform/window_messages.h"
+#include "recording_trace.h"
+#include "support/settings_sandbox.h"
+
+// A notification window that records what it receives.
+class RecordingWindow : public MessageWindow {
+  public:
+    intptr_t handleMessage(uint32_t message, uintptr_t, intptr_t) override {
+        if (onMessage)
+            onMessage(message);
+        std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back(message);
+        changed_.notify_all();
+        return 0;
+    }
+    int count(uint32_t message) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (uint32_t m : messages_)
+            n += m == message ? 1 : 0;
+        return n;
+    }
+    // Waits (up to a generous bound) until `message` arrived `n` times.
+    bool waitFor(uint32_t message, int n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+            int seen = 0;
+            for (uint32_t m : messages_)
+                seen += m == message ? 1 : 0;
+            return seen >= n;
+        });
+    }
+    std::function<void(uint32_t)> onMessage;
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint32_t> messages_;
+};
+
+// Writes a 16-bit PCM WAV file of silence.
+inline void writeSilentWav(const std::string& path, int seconds, int sampleRate = 44100) {
+    const uint32_t dataBytes = static_cast<uint32_t>(seconds * sampleRate * 4);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(static_cast<uint32_t>(sampleRate));
+    u32(static_cast<uint32_t>(sampleRate * 4));
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
+    const std::string silence(dataBytes, '\0');
+    out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
+}
+
+class HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hostFaults().reset();
+        ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_TOP_FOLDER, "",
+                                               (sandbox.root() / "share").string()),
+                  OKAY);
+        hostSetOptions(HostOptions{});
+        if (installHost()) {
+            std::string error;
+            ASSERT_EQ(hostInstall(HostOptions{}, error), OKAY) << error;
+        }
+        int hostUp = 0;
+        ASSERT_EQ(itunesSdkInit(context, 1, &window, hostUp, 1, &trace, &clock), OKAY);
+        if (installHost()) {
+            ASSERT_EQ(hostUp, 1) << hostLastError();
+            ASSERT_EQ(context->application()->QueryInterface(control), S_OK);
+        }
+    }
+    void TearDown() override {
+        EXPECT_EQ(itunesSdkUninit(context, 1), OKAY);
+        control.reset();
+        hostFaults().reset();
+    }
+    virtual bool installHost() const { return true; }
+
+    // A library entry made from stored details (no file is probed).
+    TrackIds addTrack(const std::string& name, const std::string& location,
+                      ITTrackKind kind = ITTrackKindFile) {
+        TrackInfo info;
+        info.kind = kind;
+        info.name = name;
+        info.location = location;
+        return addTrack(info);
+    }
+    TrackIds addTrack(const TrackInfo& info) {
+        std::shared_ptr<IITTrack> track;
+        TrackIds ids;
+        EXPECT_EQ(control->AddTrackInfo(info, track), S_OK);
+        if (track) {
+            EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
+        }
+        return ids;
+    }
+    std::shared_ptr<IITTrack> trackOf(const TrackIds& ids) {
+        std::shared_ptr<IITTrack> track;
+        EXPECT_EQ(itunesSdkGet_ITrackByIDs(context, ids, track), OKAY);
+        return track;
+    }
+    // Imports a generated WAV file of `seconds` seconds.
+    TrackIds importWav(const std::string& fileName, int seconds) {
+        const std::string path = (sandbox.root() / fileName).string();
+        writeSilentWav(path, seconds);
+        std::shared_ptr<IITTrack> track;
+        std::string reason;
+        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
+        TrackIds ids;
+        if (track) {
+            EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
+        }
+        return ids;
+    }
+    uint32_t quitMessage() const {
+        return platformRegisterWindowMessage(ITUNES_SDK_USER_MSG_ITUNES_IS_ABOUT_TO_QUIT);
+    }
+    uint32_t playMessage() const {
+        return platformRegisterWindowMessage(ITUNES_SDK_USER_MSG_ITUNES_STARTS_TO_PLAY);
+    }
+
+    SettingsSandbox sandbox;
+    FakeClock clock;
+    RecordingTrace trace;
+    RecordingWindow window;
+    ItunesSdkContext* context = nullptr;
+    std::shared_ptr<IMediaHostControl> control;
+};
