@@ -10,12 +10,21 @@
 #include <vector>
 
 TagsFile tagsOpenForReading(const std::string& path) {
-    TagsFile file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return file;
+    // Opened without blocking and kept only when it is a regular file, so a
+    // named pipe or a device under a song's name cannot stall the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return TagsFile();
     struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
-        file.reset();
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return TagsFile();
+    }
+    TagsFile file(fdopen(fd, "rb"));
+    if (!file)
+        ::close(fd);
     return file;
 }
 

@@ -1,6 +1,9 @@
 #include "tags/tags_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/status.h"
 #include "tags/id3_signature.h"
@@ -81,4 +84,21 @@ TEST(TagsCheck, ChoosesBranchByExtension) {
     EXPECT_EQ(tagsLowerExtension("/music/a.b/song"), "");
     EXPECT_EQ(tagsLowerExtension("/music/a.b/song.M4A"), "m4a");
     EXPECT_EQ(checkPath("/music/v1.0/song").status, NOT_OKAY);
+}
+
+// Only regular files are read: a folder or a named pipe under a song's name
+// is reported unreadable at once instead of blocking.
+TEST(TagsCheck, OnlyRegularFilesAreRead) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo(folder.file("pipe.mp3").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(folder.file("pipe.m4a").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.file("folder.mp3"));
+    for (const char* name : {"pipe.mp3", "pipe.m4a", "folder.mp3"}) {
+        EXPECT_EQ(checkPath(folder.file(name)).status, NOT_OKAY) << name;
+        Mp3InsertResult result;
+        EXPECT_EQ(TagsMp3InsertZELTag(folder.file(name), folder.file("out.mp3"), "izel.example 1.0",
+                                      1, &result),
+                  NOT_OKAY)
+            << name;
+    }
 }
