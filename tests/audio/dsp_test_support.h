@@ -40,7 +40,8 @@ inline std::vector<float> sineSignal(size_t frames, int channels, float freq, fl
                                      float amplitude) {
     std::vector<float> out(frames * static_cast<size_t>(channels));
     for (size_t n = 0; n < frames; ++n) {
-        const float v = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * freq * n / rate));
+        const float v =
+            amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * freq * n / rate));
         for (int c = 0; c < channels; ++c) {
             out[n * channels + c] = v;
         }
