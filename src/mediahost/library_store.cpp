@@ -1,5 +1,7 @@
 #include "mediahost/library_store.h"
 
+#include "mediahost/text_fold.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -280,6 +282,7 @@ bool LibraryStore::load(Library& lib) {
                 t.info.*f.member = columnText(st, column++);
             for (const IntField& f : kIntFields)
                 t.info.*f.member = sqlite3_column_int(st, column++);
+            t.foldedName = foldCase(t.info.name);
             if (t.sourceId == lib.librarySourceId) {
                 lib.libraryOrder.push_back(t.id);
                 if (!t.info.location.empty() && t.info.kind != ITTrackKindURL)

@@ -58,6 +58,10 @@ TEST_F(LibraryTest, IdsPlaylistsFoldersArtworkAndSelectionSurviveRestart) {
     int32_t volume = 0;
     EXPECT_EQ(app_->get_SoundVolume(volume), S_OK);
     EXPECT_EQ(volume, 42);
+
+    std::shared_ptr<IITTrackCollection> found;
+    ASSERT_EQ(library()->Search("b SONG", ITPlaylistSearchFieldSongNames, found), S_OK);
+    EXPECT_EQ(names(found), std::vector<std::string>{"B song"});
 }
 
 TEST_F(LibraryTest, IdsAreNeverReusedAfterDeleteAndRestart) {

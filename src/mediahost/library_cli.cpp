@@ -1,0 +1,526 @@
+#include "mediahost/library_cli.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "mediahost/api/host.h"
+#include "mediahost/text_fold.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFail = 1;
+constexpr int kUsage = 2;
+
+const char* const kUsageText =
+    "usage: izel library init\n"
+    "       izel library import PATH...\n"
+    "       izel library list [--playlist NAME]\n"
+    "       izel library playlists\n"
+    "       izel library playlist create NAME [--folder NAME] [--smart RULE]\n"
+    "       izel library playlist add NAME TRACK...\n"
+    "       izel library select TRACK... | select --none | selection\n"
+    "       izel library remove TRACK...\n"
+    "TRACK is the four ids S:P:T:D or a track name.\n";
+
+struct Ids {
+    int32_t s = 0, p = 0, t = 0, d = 0;
+};
+
+template <class T>
+Ids idsOf(const std::shared_ptr<T>& object) {
+    Ids ids;
+    object->GetITObjectIDs(ids.s, ids.p, ids.t, ids.d);
+    return ids;
+}
+
+std::string text(HRESULT hr) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08x", static_cast<uint32_t>(hr));
+    return buf;
+}
+
+// A session with the host for one command.
+class Session {
+  public:
+    Session(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+    ~Session() {
+        if (app_)
+            app_->Quit();
+    }
+
+    bool start() {
+        const HRESULT hr = hostCreateInstance(app_);
+        if (hr != S_OK) {
+            std::fprintf(err_, "izel library: cannot start the media host: %s\n",
+                         hostLastError().c_str());
+            if (hr == REGDB_E_CLASSNOTREG)
+                std::fprintf(err_, "izel library: run \"izel library init\" first\n");
+            app_.reset();
+            return false;
+        }
+        return app_->QueryInterface(control_) == S_OK;
+    }
+
+    std::shared_ptr<IiTunes> app() { return app_; }
+    std::shared_ptr<IMediaHostControl> control() { return control_; }
+
+    std::vector<std::shared_ptr<IITTrack>> tracksOf(const std::shared_ptr<IITPlaylist>& p) {
+        std::vector<std::shared_ptr<IITTrack>> out;
+        std::shared_ptr<IITTrackCollection> tracks;
+        if (p->get_Tracks(tracks) != S_OK || !tracks)
+            return out;
+        int32_t count = 0;
+        tracks->get_Count(count);
+        out.reserve(static_cast<size_t>(count));
+        for (int32_t i = 1; i <= count; ++i) {
+            std::shared_ptr<IITTrack> t;
+            if (tracks->get_Item(i, t) == S_OK)
+                out.push_back(t);
+        }
+        return out;
+    }
+
+    std::shared_ptr<IITPlaylist> libraryPlaylist() {
+        std::shared_ptr<IITLibraryPlaylist> lib;
+        app_->get_LibraryPlaylist(lib);
+        return lib;
+    }
+
+    // Every playlist of every source, in order.
+    std::vector<std::shared_ptr<IITPlaylist>> allPlaylists() {
+        std::vector<std::shared_ptr<IITPlaylist>> out;
+        std::shared_ptr<IITSourceCollection> sources;
+        if (app_->get_Sources(sources) != S_OK)
+            return out;
+        int32_t count = 0;
+        sources->get_Count(count);
+        for (int32_t i = 1; i <= count; ++i) {
+            std::shared_ptr<IITSource> src;
+            std::shared_ptr<IITPlaylistCollection> playlists;
+            if (sources->get_Item(i, src) != S_OK || src->get_Playlists(playlists) != S_OK)
+                continue;
+            int32_t n = 0;
+            playlists->get_Count(n);
+            for (int32_t k = 1; k <= n; ++k) {
+                std::shared_ptr<IITPlaylist> p;
+                if (playlists->get_Item(k, p) == S_OK)
+                    out.push_back(p);
+            }
+        }
+        return out;
+    }
+
+    std::shared_ptr<IITPlaylist> playlistByName(const std::string& name) {
+        for (const auto& p : allPlaylists()) {
+            std::string n;
+            if (p->get_Name(n) == S_OK && n == name)
+                return p;
+        }
+        std::fprintf(err_, "izel library: no playlist named \"%s\"\n", name.c_str());
+        return nullptr;
+    }
+
+    // A track named on the command line: four ids or a name (exact first,
+    // then without regard to case). Null after an error message.
+    std::shared_ptr<IITTrack> findTrack(const std::string& spec) {
+        Ids ids;
+        char sep1 = 0, sep2 = 0, sep3 = 0;
+        int used = 0;
+        if (std::sscanf(spec.c_str(), "%d%c%d%c%d%c%d%n", &ids.s, &sep1, &ids.p, &sep2, &ids.t,
+                        &sep3, &ids.d, &used) == 7 &&
+            used == static_cast<int>(spec.size()) && sep1 == sep2 && sep2 == sep3 &&
+            (sep1 == ':' || sep1 == ',')) {
+            std::shared_ptr<IITObject> object;
+            std::shared_ptr<IITTrack> track;
+            if (app_->GetITObjectByID(ids.s, ids.p, ids.t, ids.d, object) == S_OK &&
+                object->QueryInterface(track) == S_OK)
+                return track;
+            std::fprintf(err_, "izel library: no track with the ids %s\n", spec.c_str());
+            return nullptr;
+        }
+        std::vector<std::shared_ptr<IITTrack>> exact, loose;
+        const std::string folded = mediahost::foldCase(spec);
+        std::shared_ptr<IITTrackCollection> found;
+        if (libraryPlaylist()->Search(spec, ITPlaylistSearchFieldSongNames, found) == S_OK) {
+            int32_t count = 0;
+            found->get_Count(count);
+            for (int32_t i = 1; i <= count; ++i) {
+                std::shared_ptr<IITTrack> t;
+                std::string name;
+                if (found->get_Item(i, t) != S_OK || t->get_Name(name) != S_OK)
+                    continue;
+                if (name == spec)
+                    exact.push_back(t);
+                else if (mediahost::foldCase(name) == folded)
+                    loose.push_back(t);
+            }
+        }
+        const auto& matches = exact.empty() ? loose : exact;
+        if (matches.size() == 1)
+            return matches.front();
+        if (matches.empty()) {
+            std::fprintf(err_, "izel library: no track named \"%s\"\n", spec.c_str());
+        } else {
+            std::fprintf(err_, "izel library: %zu tracks are named \"%s\"; use their ids:\n",
+                         matches.size(), spec.c_str());
+            for (const auto& t : matches) {
+                const Ids i = idsOf(t);
+                std::fprintf(err_, "  %d:%d:%d:%d\n", i.s, i.p, i.t, i.d);
+            }
+        }
+        return nullptr;
+    }
+
+    void printTrack(const std::shared_ptr<IITTrack>& t) {
+        const Ids ids = idsOf(t);
+        ITTrackKind kind = ITTrackKindUnknown;
+        std::string name, artist, album, time, location;
+        int32_t bitRate = 0, sampleRate = 0;
+        t->get_Kind(kind);
+        t->get_Name(name);
+        t->get_Artist(artist);
+        t->get_Album(album);
+        t->get_BitRate(bitRate);
+        t->get_SampleRate(sampleRate);
+        t->get_Time(time);
+        std::shared_ptr<IITFileOrCDTrack> file;
+        if (t->QueryInterface(file) == S_OK)
+            file->get_Location(location);
+        static const char* kinds[] = {"unknown", "file", "cd", "url", "device", "shared"};
+        const char* kindText = (kind >= 0 && kind <= 5) ? kinds[kind] : "unknown";
+        std::fprintf(out_, "%d:%d:%d:%d\t%s\t%s\t%s\t%s\t%d kbps\t%d Hz\t%s\t%s\n", ids.s, ids.p,
+                     ids.t, ids.d, kindText, name.c_str(), artist.c_str(), album.c_str(), bitRate,
+                     sampleRate, time.c_str(), location.c_str());
+    }
+
+    std::FILE* out() { return out_; }
+    std::FILE* err() { return err_; }
+
+  private:
+    std::FILE* out_;
+    std::FILE* err_;
+    std::shared_ptr<IiTunes> app_;
+    std::shared_ptr<IMediaHostControl> control_;
+};
+
+int cmdInit(std::FILE* out, std::FILE* err) {
+    const HostOptions options = hostOptions();
+    std::string error;
+    if (hostInstall(options, error) != 0) {
+        std::fprintf(err, "izel library: %s\n", error.c_str());
+        return kFail;
+    }
+    std::fprintf(out, "media host installed in %s\npreferences: %siTunesPrefs.xml\n",
+                 hostDataFolder(options).c_str(), hostPrefsFolder(options).c_str());
+    return kOk;
+}
+
+int cmdImport(Session& s, const std::vector<std::string>& paths) {
+    int status = kOk;
+    int added = 0, skipped = 0;
+    const auto importOne = [&](const std::string& path) {
+        std::shared_ptr<IITTrack> track;
+        std::string reason;
+        const HRESULT hr = s.control()->ImportFile(path, track, reason);
+        if (hr == S_OK) {
+            ++added;
+            std::fprintf(s.out(), "added: %s\n", path.c_str());
+        } else {
+            ++skipped;
+            std::fprintf(s.out(), "skipped: %s (%s)\n", path.c_str(),
+                         reason.empty() ? text(hr).c_str() : reason.c_str());
+        }
+    };
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            std::vector<std::string> files;
+            for (auto it = std::filesystem::recursive_directory_iterator(
+                     path, std::filesystem::directory_options::skip_permission_denied, ec);
+                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                if (it->is_regular_file(ec))
+                    files.push_back(it->path().string());
+            std::sort(files.begin(), files.end());
+            for (const std::string& file : files)
+                importOne(file);
+        } else if (std::filesystem::exists(path, ec)) {
+            importOne(path);
+        } else {
+            ++skipped;
+            std::fprintf(s.out(), "skipped: %s (no such file or folder)\n", path.c_str());
+            status = kFail;
+        }
+    }
+    std::fprintf(s.out(), "%d added, %d skipped\n", added, skipped);
+    return status;
+}
+
+int cmdList(Session& s, const std::vector<std::string>& args) {
+    std::shared_ptr<IITPlaylist> playlist;
+    if (args.empty()) {
+        playlist = s.libraryPlaylist();
+    } else if (args.size() == 2 && args[0] == "--playlist") {
+        playlist = s.playlistByName(args[1]);
+        if (!playlist)
+            return kFail;
+    } else {
+        std::fputs(kUsageText, s.err());
+        return kUsage;
+    }
+    for (const auto& t : s.tracksOf(playlist))
+        s.printTrack(t);
+    return kOk;
+}
+
+int cmdPlaylists(Session& s) {
+    std::shared_ptr<IITSourceCollection> sources;
+    if (s.app()->get_Sources(sources) != S_OK)
+        return kFail;
+    int32_t count = 0;
+    sources->get_Count(count);
+    for (int32_t i = 1; i <= count; ++i) {
+        std::shared_ptr<IITSource> src;
+        std::shared_ptr<IITPlaylistCollection> playlists;
+        if (sources->get_Item(i, src) != S_OK || src->get_Playlists(playlists) != S_OK)
+            continue;
+        std::string sourceName;
+        ITSourceKind kind = ITSourceKindUnknown;
+        src->get_Name(sourceName);
+        src->get_Kind(kind);
+        std::fprintf(s.out(), "%s (source %d, kind %d)\n", sourceName.c_str(), idsOf(src).s,
+                     static_cast<int>(kind));
+        struct Node {
+            std::shared_ptr<IITPlaylist> playlist;
+            int32_t id = 0, parent = 0;
+        };
+        std::vector<Node> nodes;
+        int32_t n = 0;
+        playlists->get_Count(n);
+        for (int32_t k = 1; k <= n; ++k) {
+            Node node;
+            if (playlists->get_Item(k, node.playlist) != S_OK)
+                continue;
+            node.id = idsOf(node.playlist).p;
+            std::shared_ptr<IITUserPlaylist> user, parent;
+            if (node.playlist->QueryInterface(user) == S_OK && user->get_Parent(parent) == S_OK)
+                node.parent = idsOf(parent).p;
+            nodes.push_back(node);
+        }
+        std::function<void(int32_t, int)> print = [&](int32_t parent, int depth) {
+            for (const Node& node : nodes) {
+                if (node.parent != parent)
+                    continue;
+                std::string name, flags;
+                node.playlist->get_Name(name);
+                std::shared_ptr<IITUserPlaylist> user;
+                if (node.playlist->QueryInterface(user) == S_OK) {
+                    ITUserPlaylistSpecialKind special = ITUserPlaylistSpecialKindNone;
+                    VARIANT_BOOL smart = VARIANT_FALSE;
+                    user->get_SpecialKind(special);
+                    user->get_Smart(smart);
+                    if (special == ITUserPlaylistSpecialKindFolder)
+                        flags += " [folder]";
+                    if (smart == VARIANT_TRUE)
+                        flags += " [smart]";
+                } else {
+                    flags = " [library]";
+                }
+                const Ids ids = idsOf(node.playlist);
+                std::fprintf(s.out(), "%*s%s%s  %d:%d:0:0\n", 2 + 2 * depth, "", name.c_str(),
+                             flags.c_str(), ids.s, ids.p);
+                print(node.id, depth + 1);
+            }
+        };
+        print(0, 0);
+    }
+    return kOk;
+}
+
+int cmdPlaylist(Session& s, const std::vector<std::string>& args) {
+    if (args.size() >= 2 && args[0] == "create") {
+        const std::string name = args[1];
+        std::string folder, rule;
+        for (size_t i = 2; i < args.size(); i += 2) {
+            if (i + 1 >= args.size() || (args[i] != "--folder" && args[i] != "--smart")) {
+                std::fputs(kUsageText, s.err());
+                return kUsage;
+            }
+            (args[i] == "--folder" ? folder : rule) = args[i + 1];
+        }
+        std::shared_ptr<IITUserPlaylist> parent;
+        if (!folder.empty()) {
+            std::shared_ptr<IITPlaylist> existing;
+            for (const auto& p : s.allPlaylists()) {
+                std::string n;
+                std::shared_ptr<IITUserPlaylist> user;
+                ITUserPlaylistSpecialKind special = ITUserPlaylistSpecialKindNone;
+                if (p->get_Name(n) == S_OK && n == folder && p->QueryInterface(user) == S_OK &&
+                    user->get_SpecialKind(special) == S_OK &&
+                    special == ITUserPlaylistSpecialKindFolder) {
+                    parent = user;
+                    break;
+                }
+            }
+            if (!parent) {
+                std::shared_ptr<IITPlaylist> created;
+                if (s.app()->CreateFolder(folder, created) != S_OK ||
+                    created->QueryInterface(parent) != S_OK) {
+                    std::fprintf(s.err(), "izel library: cannot create the folder \"%s\"\n",
+                                 folder.c_str());
+                    return kFail;
+                }
+                std::fprintf(s.out(), "created folder: %s\n", folder.c_str());
+            }
+        }
+        std::shared_ptr<IITPlaylist> playlist;
+        const HRESULT hr = rule.empty() ? s.app()->CreatePlaylist(name, playlist)
+                                        : s.control()->CreateSmartPlaylist(name, rule, playlist);
+        if (hr != S_OK) {
+            std::fprintf(
+                s.err(), "izel library: cannot create the playlist \"%s\"%s\n", name.c_str(),
+                hr == E_INVALIDARG ? " (rule: FIELD is VALUE or FIELD contains VALUE)" : "");
+            return hr == E_INVALIDARG ? kUsage : kFail;
+        }
+        std::shared_ptr<IITUserPlaylist> user;
+        if (parent && (playlist->QueryInterface(user) != S_OK || user->put_Parent(parent) != S_OK))
+            return kFail;
+        const Ids ids = idsOf(playlist);
+        std::fprintf(s.out(), "created playlist: %s  %d:%d:0:0\n", name.c_str(), ids.s, ids.p);
+        return kOk;
+    }
+    if (args.size() >= 3 && args[0] == "add") {
+        const auto playlist = s.playlistByName(args[1]);
+        std::shared_ptr<IITUserPlaylist> user;
+        if (!playlist)
+            return kFail;
+        if (playlist->QueryInterface(user) != S_OK) {
+            std::fprintf(s.err(), "izel library: \"%s\" is not a user playlist\n", args[1].c_str());
+            return kFail;
+        }
+        int status = kOk;
+        for (size_t i = 2; i < args.size(); ++i) {
+            const auto track = s.findTrack(args[i]);
+            std::shared_ptr<IITTrack> added;
+            if (!track) {
+                status = kFail;
+                continue;
+            }
+            const HRESULT hr = user->AddTrack(track, added);
+            if (hr != S_OK) {
+                std::fprintf(s.err(), "izel library: the playlist \"%s\" refused %s (%s)\n",
+                             args[1].c_str(), args[i].c_str(),
+                             hr == E_FAIL ? "smart playlist or folder" : text(hr).c_str());
+                status = kFail;
+                continue;
+            }
+            std::fprintf(s.out(), "added to %s: ", args[1].c_str());
+            s.printTrack(added);
+        }
+        return status;
+    }
+    std::fputs(kUsageText, s.err());
+    return kUsage;
+}
+
+int cmdSelect(Session& s, const std::vector<std::string>& args) {
+    std::vector<std::shared_ptr<IITTrack>> tracks;
+    if (!(args.size() == 1 && args[0] == "--none")) {
+        for (const std::string& spec : args) {
+            const auto track = s.findTrack(spec);
+            if (!track)
+                return kFail;
+            tracks.push_back(track);
+        }
+    }
+    if (s.control()->SetSelection(tracks) != S_OK)
+        return kFail;
+    std::fprintf(s.out(), "%zu track(s) selected\n", tracks.size());
+    return kOk;
+}
+
+int cmdSelection(Session& s) {
+    std::shared_ptr<IITTrackCollection> selected;
+    const HRESULT hr = s.app()->get_SelectedTracks(selected);
+    if (hr == S_FALSE) {
+        std::fprintf(s.out(), "nothing selected\n");
+        return kOk;
+    }
+    if (hr != S_OK)
+        return kFail;
+    int32_t count = 0;
+    selected->get_Count(count);
+    for (int32_t i = 1; i <= count; ++i) {
+        std::shared_ptr<IITTrack> t;
+        if (selected->get_Item(i, t) == S_OK)
+            s.printTrack(t);
+    }
+    return kOk;
+}
+
+int cmdRemove(Session& s, const std::vector<std::string>& args) {
+    int status = kOk;
+    for (const std::string& spec : args) {
+        auto track = s.findTrack(spec);
+        if (!track) {
+            status = kFail;
+            continue;
+        }
+        // Removing means removing from the library: go through the library
+        // playlist's entry even when the ids named a playlist entry.
+        const Ids ids = idsOf(track);
+        const Ids lib = idsOf(s.libraryPlaylist());
+        std::shared_ptr<IITObject> entry;
+        std::shared_ptr<IITTrack> libraryTrack;
+        if (s.app()->GetITObjectByID(lib.s, lib.p, ids.t, ids.d, entry) != S_OK ||
+            entry->QueryInterface(libraryTrack) != S_OK || libraryTrack->Delete() != S_OK) {
+            std::fprintf(s.err(), "izel library: cannot remove %s\n", spec.c_str());
+            status = kFail;
+            continue;
+        }
+        std::fprintf(s.out(), "removed: %s (the file stays on disk)\n", spec.c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    if (args.empty()) {
+        std::fputs(kUsageText, err);
+        return kUsage;
+    }
+    const std::string& command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "init")
+        return rest.empty() ? cmdInit(out, err) : (std::fputs(kUsageText, err), kUsage);
+    const bool known = command == "import" || command == "list" || command == "playlists" ||
+                       command == "playlist" || command == "select" || command == "selection" ||
+                       command == "remove";
+    const bool needsArgs =
+        command == "import" || command == "playlist" || command == "select" || command == "remove";
+    if (!known || (needsArgs && rest.empty()) ||
+        ((command == "playlists" || command == "selection") && !rest.empty())) {
+        std::fputs(kUsageText, err);
+        return kUsage;
+    }
+    Session session(out, err);
+    if (!session.start())
+        return kFail;
+    if (command == "import")
+        return cmdImport(session, rest);
+    if (command == "list")
+        return cmdList(session, rest);
+    if (command == "playlists")
+        return cmdPlaylists(session);
+    if (command == "playlist")
+        return cmdPlaylist(session, rest);
+    if (command == "select")
+        return cmdSelect(session, rest);
+    if (command == "selection")
+        return cmdSelection(session);
+    return cmdRemove(session, rest);
+}

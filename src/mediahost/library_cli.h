@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// `izel library ...`: the media host's library for a person at a terminal.
+// Each call brings the host up in this process (with hostOptions()), does
+// its work and quits the host. Answers the exit status: 0 success, 1 failure
+// (unknown track or playlist, host not available), 2 bad usage.
+//
+//   init
+//   import PATH...                      files and folders, recursively
+//   list [--playlist NAME]
+//   playlists
+//   playlist create NAME [--folder NAME] [--smart RULE]
+//   playlist add NAME TRACK...
+//   select TRACK... | select --none | selection
+//   remove TRACK...
+//
+// TRACK is the four ids "S:P:T:D" (or "S,P,T,D") or a track name.
+int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

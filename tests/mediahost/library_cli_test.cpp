@@ -1,0 +1,114 @@
+// `izel library ...` as a person uses it: output lines and exit codes.
+
+#include "mediahost/library_cli.h"
+#include "mediahost/host_fixture.h"
+
+namespace mhtest {
+namespace {
+
+class LibraryCliTest : public HostTest {
+  protected:
+    struct Result {
+        int code;
+        std::string out, err;
+    };
+    Result run(const std::vector<std::string>& args) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        Result r;
+        r.code = libraryCommand(args, out, err);
+        r.out = contents(out);
+        r.err = contents(err);
+        return r;
+    }
+    static std::string contents(std::FILE* f) {
+        std::string text;
+        std::rewind(f);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+        return text;
+    }
+    static int lines(const std::string& text) {
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+};
+
+TEST_F(LibraryCliTest, ImportListPlaylistsSelectAndRemove) {
+    const std::string music = root_ + "music/";
+    std::filesystem::create_directories(music + "sub folder");
+    writeWav(music + "-first song.wav", 4410);
+    writeWav(music + "sub folder/Zweites Lied ü.wav", 4410);
+    writeText(music + "sub folder/readme.txt", "not audio");
+
+    Result r = run({"import", music});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("added: " + music + "-first song.wav"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped: " + music + "sub folder/readme.txt (not audio"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("2 added, 1 skipped"), std::string::npos) << r.out;
+    r = run({"import", music + "-first song.wav"});
+    EXPECT_NE(r.out.find("already in the library"), std::string::npos) << r.out;
+    r = run({"import", root_ + "absent"});
+    EXPECT_EQ(r.code, 1);
+
+    r = run({"list"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out), 2);
+    EXPECT_NE(r.out.find("\tfile\t-first song\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1411 kbps\t44100 Hz\t0:00\t"), std::string::npos) << r.out;
+
+    EXPECT_EQ(run({"playlist", "create", "Road Trip", "--folder", "Holidays"}).code, 0);
+    EXPECT_EQ(run({"playlist", "create", "Liked", "--smart", "name contains lied"}).code, 0);
+    EXPECT_EQ(run({"playlist", "create", "Bad", "--smart", "nonsense"}).code, 2);
+    r = run({"playlists"});
+    EXPECT_NE(r.out.find("  Holidays [folder]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    Road Trip  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Liked [smart]"), std::string::npos) << r.out;
+
+    r = run({"playlist", "add", "Road Trip", "-FIRST SONG"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = run({"playlist", "add", "Liked", "-first song"});
+    EXPECT_EQ(r.code, 1);
+    r = run({"playlist", "add", "Nowhere", "-first song"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("no playlist named \"Nowhere\""), std::string::npos) << r.err;
+    r = run({"list", "--playlist", "Road Trip"});
+    ASSERT_EQ(lines(r.out), 1) << r.out;
+    const std::string entryIds = r.out.substr(0, r.out.find('\t'));
+
+    r = run({"select", entryIds, "Zweites Lied ü"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = run({"selection"});
+    EXPECT_EQ(lines(r.out), 2) << r.out;
+    EXPECT_EQ(r.out.substr(0, entryIds.size()), entryIds);
+    EXPECT_EQ(run({"select", "no such song"}).code, 1);
+    EXPECT_EQ(run({"select", "--none"}).code, 0);
+    EXPECT_NE(run({"selection"}).out.find("nothing selected"), std::string::npos);
+
+    r = run({"remove", entryIds});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(run({"list"}).out), 1);
+    EXPECT_TRUE(std::filesystem::exists(music + "-first song.wav"));
+    EXPECT_EQ(run({"remove", "1:2:3:4"}).code, 1);
+}
+
+TEST_F(LibraryCliTest, UsageErrorsAndAHostThatCannotStart) {
+    EXPECT_EQ(run({}).code, 2);
+    EXPECT_EQ(run({"frobnicate"}).code, 2);
+    EXPECT_EQ(run({"import"}).code, 2);
+    EXPECT_EQ(run({"list", "--bogus"}).code, 2);
+    EXPECT_EQ(run({"playlist", "create", "X", "--folder"}).code, 2);
+
+    std::string error;
+    ASSERT_EQ(hostSetAvailable(options_, false, error), 0);
+    const Result r = run({"list"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot start the media host"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace mhtest
