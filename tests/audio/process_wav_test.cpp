@@ -144,6 +144,37 @@ TEST(ProcessWavLevel, DigitalSilenceIsNotCounted) {
     EXPECT_EQ(quiet.level(), 0.0);
 }
 
+TEST(ProcessWavLevel, BlockwiseScanMatchesSampleBySampleRule) {
+    // Runs of zeros across block edges, in both channel layouts.
+    for (uint32_t channels : {1u, 2u}) {
+        std::vector<int16_t> s(channels * 5000);
+        uint32_t r = 5;
+        for (auto& v : s) {
+            r = r * 1664525u + 1013904223u;
+            v = (r >> 28) < 9 ? 0 : static_cast<int16_t>(r >> 16);
+        }
+        int16_t previous[2] = {1, 1};
+        uint64_t silent = 0;
+        double sum = 0.0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const size_t c = i % channels;
+            if (s[i] == 0 && previous[c] == 0)
+                ++silent;
+            previous[c] = s[i];
+            sum += (s[i] / 32768.0) * (s[i] / 32768.0);
+        }
+        ProcessWavLevelScan scan;
+        size_t at = 0;
+        for (uint32_t frames : {1u, 2u, 2048u, 3u, 2048u, 898u}) {
+            scan.visit(s.data() + at, frames * channels, channels);
+            at += frames * channels;
+        }
+        ASSERT_EQ(at, s.size());
+        EXPECT_EQ(scan.silent, silent) << channels;
+        EXPECT_NEAR(scan.level(), std::sqrt(sum / double(s.size() - silent)), 1e-12) << channels;
+    }
+}
+
 TEST_F(ProcessWavTest, FramesInEqualFramesOutAndTheFormatIsKept) {
     for (uint16_t channels : {1, 2}) {
         for (uint32_t frames : {0u, 1u, 2047u, 2048u, 2049u, 3 * 2048u + 5}) {

@@ -273,6 +273,27 @@ TEST(ZelSdkConvert, BackToIntegersClampsAtFullScale) {
     EXPECT_EQ(s24[5], 0x80);
 }
 
+TEST(ZelSdkConvert, SixteenBitBlocksFollowTheSampleRule) {
+    // Long enough for the eight-at-a-time path, with an odd tail.
+    std::vector<float> x = {
+        NAN,       INFINITY,         -INFINITY,         1.5f,  -1.5f,  1.0f, -1.0f, 0.99998f,
+        -0.99998f, 32767.5f / 32768, -32768.5f / 32768, 1e-9f, -1e-9f, 0.0f, -0.0f};
+    uint32_t r = 3;
+    while (x.size() < 1003) {
+        r = r * 1664525u + 1013904223u;
+        x.push_back(((r >> 8) / 16777216.0f - 0.5f) * 2.2f);
+    }
+    std::vector<int16_t> out(x.size());
+    zelportFromFloat(x.data(), x.size(), out.data(), 16);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(out[i], zelportFloatTo16(x[i])) << i << " " << x[i];
+
+    std::vector<float> back(out.size());
+    zelportToFloat(out.data(), 16, back.data(), out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(back[i], out[i] / 32768.0f) << i;
+}
+
 TEST(ZelSdkConvert, EveryWordSizeSurvivesBypass) {
     for (int bits : {8, 24, 32}) {
         ZelSdkObj z;
