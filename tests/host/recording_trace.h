@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class RecordingTrace : public CSlout {
         }));
     }
     bool has(const std::string& part) const { return count(part) > 0; }
+    // Called after each line is kept (set while no other thread traces).
+    std::function<void(const std::string&)> onLine;
+
     void clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.clear();
@@ -34,8 +38,12 @@ class RecordingTrace : public CSlout {
 
   private:
     int add(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(text);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.push_back(text);
+        }
+        if (onLine)
+            onLine(text);
         return 0;
     }
     mutable std::mutex mutex_;
