@@ -93,29 +93,62 @@ bool TagsOutputFile::writeZeros(std::uint64_t count) {
 }
 
 bool TagsOutputFile::copyFrom(std::FILE* in, std::uint64_t count) {
-    std::vector<unsigned char> buffer(
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, kTagsCopyBlock)));
-    while (count > 0) {
-        std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-        std::size_t got = std::fread(buffer.data(), 1, block, in);
-        if (got > 0 && !write(buffer.data(), got))
-            return false;
-        if (got < block)
-            return false;
-        count -= got;
-    }
-    return true;
+    std::uint64_t copied = 0;
+    return copy(in, count, &copied) && copied == count;
 }
 
 bool TagsOutputFile::copyRest(std::FILE* in) {
-    std::vector<unsigned char> buffer(kTagsCopyBlock);
-    for (;;) {
-        std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    std::uint64_t copied = 0;
+    return copy(in, UINT64_MAX, &copied);
+}
+
+bool TagsOutputFile::copy(std::FILE* in, std::uint64_t limit, std::uint64_t* copied) {
+    *copied = 0;
+    if (file_ == nullptr || failed_)
+        return false;
+    // The kernel copies file to file where it can (as cp does); where it
+    // cannot, the bytes go through a buffer of our own.
+    const off_t start = ftello(in);
+    if (start >= 0 && std::fflush(file_) == 0) {
+        off_t inPos = start;
+        bool unsupported = false;
+        while (*copied < limit) {
+            const std::size_t chunk =
+                static_cast<std::size_t>(std::min<std::uint64_t>(limit - *copied, 1u << 30));
+            const ssize_t n = copy_file_range(fileno(in), &inPos, fileno(file_), nullptr, chunk, 0);
+            if (n < 0) {
+                unsupported =
+                    *copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                     errno == EOPNOTSUPP || errno == EBADF);
+                if (!unsupported)
+                    failed_ = true;
+                break;
+            }
+            if (n == 0)
+                break;  // end of the source
+            *copied += static_cast<std::uint64_t>(n);
+        }
+        // Both streams carry on from where the kernel left them.
+        if (fseeko(in, inPos, SEEK_SET) != 0 || fseeko(file_, 0, SEEK_END) != 0)
+            failed_ = true;
+        if (!unsupported)
+            return !failed_;
+    }
+    if (failed_)
+        return false;
+    std::vector<unsigned char> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(limit, kTagsCopyBlock)));
+    while (*copied < limit) {
+        const std::size_t block =
+            static_cast<std::size_t>(std::min<std::uint64_t>(limit - *copied, buffer.size()));
+        const std::size_t got = std::fread(buffer.data(), 1, block, in);
         if (got > 0 && !write(buffer.data(), got))
             return false;
-        if (got < buffer.size())
+        *copied += got;
+        if (got < block)
             return std::ferror(in) == 0;
     }
+    return true;
 }
 
 bool TagsOutputFile::commit() {

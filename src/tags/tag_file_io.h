@@ -26,7 +26,7 @@ std::int64_t tagsFileSize(std::FILE* file);
 bool tagsSeek(std::FILE* file, std::int64_t offset);
 bool tagsReadExact(std::FILE* file, void* buffer, std::size_t count);
 
-// Block size of the streamed copies.
+// Block size of the streamed copies that go through user space.
 inline constexpr std::size_t kTagsCopyBlock = 1 << 20;
 
 // A destination written under a temporary name beside its final path and
@@ -53,6 +53,9 @@ class TagsOutputFile {
     bool commit();
 
   private:
+    // Copies up to `limit` bytes from the current position of `in`, stopping
+    // early only at its end; false on a read or write failure.
+    bool copy(std::FILE* in, std::uint64_t limit, std::uint64_t* copied);
     void discard();
 
     std::FILE* file_ = nullptr;
