@@ -176,6 +176,10 @@ int pushRateWords(ZelportContext* ctx) {
 // Selects and initialises "ply0" on one instance with its stereo flag.
 int loadPly0(ZelportContext* ctx, int instance, int stereo) {
     SoftDspCom* com = ctx->dsp[instance].get();
+    const int rate = static_cast<int>(ctx->sampleRate);
+    if (com != nullptr && ctx->loaded[instance] && !ctx->ranSinceLoad[instance] &&
+        ctx->loadedRate[instance] == rate && ctx->loadedStereo[instance] == stereo)
+        return OKAY;
     ctx->loaded[instance] = false;
     ctx->heldFrame[instance] = {0.0f, 0.0f};
     if (com == nullptr)
@@ -188,6 +192,10 @@ int loadPly0(ZelportContext* ctx, int instance, int stereo) {
                      static_cast<int>(ctx->sampleRate)) != OKAY)
         return NOT_OKAY;
     ctx->loaded[instance] = true;
+    ctx->loadedRate[instance] = rate;
+    ctx->loadedStereo[instance] = stereo;
+    ctx->ranSinceLoad[instance] = false;
+    ctx->sizeApplied[instance] = false;
     return OKAY;
 }
 
@@ -200,9 +208,12 @@ int pushEverything(ZelportContext* ctx) {
     // The reverberator derives its tank lengths from the size word at init:
     // let every loaded instance recompute them for the size just written.
     for (int i = 0; i < kZelportInstances; ++i) {
-        if (ctx->loaded[i])
-            result |= comSftwrInit(ctx->dsp[i].get(), kSoftDspInitRate,
-                                   static_cast<int>(ctx->sampleRate));
+        if (!ctx->loaded[i] || (ctx->sizeApplied[i] && !ctx->ranSinceLoad[i]))
+            continue;
+        const int init =
+            comSftwrInit(ctx->dsp[i].get(), kSoftDspInitRate, static_cast<int>(ctx->sampleRate));
+        ctx->sizeApplied[i] = init == OKAY;
+        result |= init;
     }
     return result;
 }

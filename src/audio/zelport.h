@@ -60,6 +60,15 @@ struct ZelportContext {
 
     std::array<std::unique_ptr<SoftDspCom>, kZelportInstances> dsp;
     std::array<bool, kZelportInstances> loaded{};  // "ply0" selected and initialised
+    // Rate and stereo flag of each instance's last load, and whether it has
+    // processed anything since. An instance still fresh from a load with the
+    // same rate and layout is not loaded again: its memory is still clear and
+    // the words a load resets are all pushed again.
+    std::array<int, kZelportInstances> loadedRate{};
+    std::array<int, kZelportInstances> loadedStereo{};
+    std::array<bool, kZelportInstances> ranSinceLoad{};
+    // The reverberator's lengths follow the size word written after the load.
+    std::array<bool, kZelportInstances> sizeApplied{};
     // The last frame a divided-rate run produced, per instance (up to stereo).
     std::array<std::array<float, 2>, kZelportInstances> heldFrame{};
 

@@ -19,6 +19,7 @@ int runInstance(ZelportContext* ctx, int instance, float* buf, int frames, int w
         return NOT_OKAY;
     const int d = ctx->rateDivider;
     std::array<float, 2>& held = ctx->heldFrame[instance];
+    ctx->ranSinceLoad[instance] = true;
     if (d <= 1) {
         if (frames > 0 && comSftwrProcess(com, buf, frames) != OKAY)
             return NOT_OKAY;

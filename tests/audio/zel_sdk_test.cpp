@@ -335,6 +335,26 @@ TEST(ZelSdk, ChunkingAndBlockSizeDoNotChangeTheOutput) {
     EXPECT_NE(a, in);
 }
 
+TEST(ZelSdk, SettingTheFormatAgainStartsFromAFreshState) {
+    const std::vector<int16_t> in = wavfix::music(6000, 2, 0.5);
+    ZelSdkObj fresh;
+    configureLikeThePass(fresh, 44100, 2);
+    std::vector<int16_t> expected = in;
+    ASSERT_EQ(fresh.Process(expected.data(), expected.data(), 6000), 0);
+
+    // The same object after a run, a change of rate and a change back.
+    ZelSdkObj reused;
+    configureLikeThePass(reused, 44100, 2);
+    for (int rate : {44100, 48000, 44100}) {
+        std::vector<int16_t> buf = in;
+        ASSERT_EQ(reused.Process(buf.data(), buf.data(), 6000), 0);
+        configureLikeThePass(reused, rate, 2);
+    }
+    std::vector<int16_t> again = in;
+    ASSERT_EQ(reused.Process(again.data(), again.data(), 6000), 0);
+    EXPECT_EQ(again, expected);
+}
+
 TEST(ZelSdk, DividedRateHoldsEachResultFrame) {
     ZelSdkObj z;
     configureLikeThePass(z, 96000, 2);
