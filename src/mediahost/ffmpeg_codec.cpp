@@ -679,7 +679,7 @@ bool encodeAac(Source& source, const std::string& output, int kbps, const Encode
         const uint32_t duration =
             packet->duration > 0 ? static_cast<uint32_t>(packet->duration) : 1024;
         mediaEnd += duration;
-        const uint64_t allowed = bitRate * mediaEnd / (8ull * rate);
+        const uint64_t allowed = (bitRate * mediaEnd + 4ull * rate) / (8ull * rate);
         frame.assign(packet->data, packet->data + packet->size);
         if (allowed > bytesWritten + frame.size() &&
             !aacPadFrame(frame, static_cast<size_t>(allowed - bytesWritten))) {

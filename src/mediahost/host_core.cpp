@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -371,8 +372,16 @@ std::vector<int32_t> HostCore::search(const PlaylistRec& p, const std::string& t
     if (indexed) {
         if (searchDirty_)
             rebuildSearchIndex();
+        const char* text = searchText_.data();
+        const size_t size = searchText_.size();
         size_t pos = 0;
-        while ((pos = searchText_.find(needle, pos)) != std::string::npos) {
+        for (;;) {
+            const void* hit = pos < size
+                                  ? ::memmem(text + pos, size - pos, needle.data(), needle.size())
+                                  : nullptr;
+            if (hit == nullptr)
+                break;
+            pos = static_cast<size_t>(static_cast<const char*>(hit) - text);
             const auto it = std::upper_bound(searchOffsets_.begin(), searchOffsets_.end(),
                                              static_cast<uint32_t>(pos));
             const size_t index = static_cast<size_t>(it - searchOffsets_.begin()) - 1;
