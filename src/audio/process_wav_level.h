@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The loudness pre-scan of the enhancement pass: the RMS level of the
 // samples that are not digital silence. A sample counts as silent when it
 // and the previous sample of its channel are both 0 (the first sample of a
@@ -25,11 +29,39 @@ struct ProcessWavLevelScan {
             silent += (s[i] == 0 && previous[i] == 0) ? 1u : 0u;
             sumOfSquares += static_cast<uint64_t>(static_cast<int32_t>(s[i]) * s[i]);
         }
-        // The rest against the sample `lag` before; branch-free so that it
-        // vectorises.
+        // The rest against the sample `lag` before, branch-free.
         uint64_t quiet = 0;
         uint64_t squares = 0;
-        for (uint32_t i = head; i < samples; ++i) {
+        uint32_t i = head;
+#if defined(__SSE2__)
+        // Eight samples at a time: pairs of squares summed as unsigned 32-bit
+        // values (at most 2 × 32768²) and widened into two 64-bit lanes;
+        // silent samples counted per 16-bit lane, emptied every 4096 steps
+        // before a lane can overflow.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sum64 = zero;
+        __m128i count16 = zero;
+        uint32_t steps = 0;
+        for (; i + 8 <= samples; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - lag));
+            const __m128i pairs = _mm_madd_epi16(x, x);
+            sum64 = _mm_add_epi64(sum64, _mm_unpacklo_epi32(pairs, zero));
+            sum64 = _mm_add_epi64(sum64, _mm_unpackhi_epi32(pairs, zero));
+            const __m128i both = _mm_or_si128(x, before);
+            count16 = _mm_sub_epi16(count16, _mm_cmpeq_epi16(both, zero));
+            if (++steps == 4096) {
+                quiet += horizontalSum16(count16);
+                count16 = zero;
+                steps = 0;
+            }
+        }
+        quiet += horizontalSum16(count16);
+        uint64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum64);
+        squares += lanes[0] + lanes[1];
+#endif
+        for (; i < samples; ++i) {
             quiet += static_cast<uint64_t>((s[i] | s[i - lag]) == 0);
             squares += static_cast<uint64_t>(static_cast<int32_t>(s[i]) * s[i]);
         }
@@ -40,6 +72,17 @@ struct ProcessWavLevelScan {
             previous[c] = s[samples - head + c];
         total += samples;
     }
+
+#if defined(__SSE2__)
+    static uint64_t horizontalSum16(__m128i v) {
+        uint16_t lanes[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+        uint64_t sum = 0;
+        for (uint16_t lane : lanes)
+            sum += lane;
+        return sum;
+    }
+#endif
 
     // The sum of (s / 32768)².
     double sumOfNormalisedSquares() const {

@@ -147,12 +147,14 @@ TEST(ProcessWavLevel, DigitalSilenceIsNotCounted) {
 TEST(ProcessWavLevel, BlockwiseScanMatchesSampleBySampleRule) {
     // Runs of zeros across block edges, in both channel layouts.
     for (uint32_t channels : {1u, 2u}) {
-        std::vector<int16_t> s(channels * 5000);
+        std::vector<int16_t> s(channels * 45000);
         uint32_t r = 5;
         for (auto& v : s) {
             r = r * 1664525u + 1013904223u;
             v = (r >> 28) < 9 ? 0 : static_cast<int16_t>(r >> 16);
         }
+        for (size_t i = 100; i < 200; ++i)
+            s[i] = -32768;  // the largest square
         int16_t previous[2] = {1, 1};
         uint64_t silent = 0;
         double sum = 0.0;
@@ -165,7 +167,7 @@ TEST(ProcessWavLevel, BlockwiseScanMatchesSampleBySampleRule) {
         }
         ProcessWavLevelScan scan;
         size_t at = 0;
-        for (uint32_t frames : {1u, 2u, 2048u, 3u, 2048u, 898u}) {
+        for (uint32_t frames : {1u, 2u, 2048u, 3u, 2048u, 898u, 40000u}) {
             scan.visit(s.data() + at, frames * channels, channels);
             at += frames * channels;
         }
