@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/call_layer.h"
@@ -81,6 +84,24 @@ inline void writeSilentWav(const std::string& path, int seconds, int sampleRate 
     const std::string silence(dataBytes, '\0');
     out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
 }
+
+// Test time for waits on the host's own threads: every sleep advances the
+// clock by its full length at once (and is counted), and gives the host a
+// real moment (0.2 ms) to get on with its work.
+class PacedClock final : public Clock {
+  public:
+    void sleepMs(uint32_t ms) override {
+        sleeps_.fetch_add(1);
+        now_.fetch_add(ms);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    uint64_t nowMs() override { return now_.load(); }
+    uint64_t sleepCount() const { return sleeps_.load(); }
+
+  private:
+    std::atomic<uint64_t> now_{0};
+    std::atomic<uint64_t> sleeps_{0};
+};
 
 class HostTest : public ::testing::Test {
   protected:
@@ -152,7 +173,7 @@ class HostTest : public ::testing::Test {
     }
 
     SettingsSandbox sandbox;
-    FakeClock clock;
+    PacedClock clock;
     RecordingTrace trace;
     RecordingWindow window;
     ItunesSdkContext* context = nullptr;

@@ -1,0 +1,63 @@
+#pragma once
+
+// Conversion and import: choosing the host's encoder, having the host convert
+// a track or a file and import the result, waiting for the host's
+// asynchronous operations, adding and removing library tracks, small edits of
+// a track, and the conversion progress for the progress display.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/host_types.h"
+#include "host/sdk_context.h"
+#include "mediahost/api/itunes.h"
+
+// Makes the named encoder ("WAV Encoder", "AAC Encoder", "MP3 Encoder") the
+// host's current encoder.
+int itunesSdkUtilsSetEncoder(ItunesSdkContext* context, const std::string& encoderName);
+// Converts a library track with the current encoder and imports the result;
+// `newIds` are the new track's.
+int itunesSdkUtilsConvertAndImportFile(ItunesSdkContext* context, const TrackIds& sourceIds,
+                                       int timeoutSeconds, TrackIds& newIds);
+// The same for a file.
+int itunesSdkUtilsConvertAndImportFile(ItunesSdkContext* context, const std::string& path,
+                                       int timeoutSeconds, TrackIds& newIds);
+// Polls the operation every 50 ms until it is done or the time-out passed
+// (then timedOut = 1 and OKAY).
+int itunesSdkUtils_WaitForAsynchronousTaskToComplete(ItunesSdkContext* context,
+                                                     IITOperationStatus* status, int timeoutSeconds,
+                                                     int& timedOut);
+// The one track a finished operation produced.
+int itunesSdkGet_TrackUsingIstatus(ItunesSdkContext* context, IITOperationStatus* status,
+                                   std::shared_ptr<IITTrack>& track);
+// Adds an existing file to the library.
+int itunesSdkUtilsAddSongToLibraryPlaylist(ItunesSdkContext* context, const std::string& path,
+                                           TrackIds& ids);
+// Deletes the track from the library (the file stays), trying for up to
+// 180 s while the host refuses.
+int itunesSdkUtilsRemoveTrackFromLibrary(ItunesSdkContext* context, const TrackIds& ids);
+// Appends a blank and the suffix to the track's name.
+int itunesSdkUtilsUpdateTrackName(ItunesSdkContext* context, const TrackIds& ids,
+                                  const std::string& suffix);
+// Appends the text to the track's comment.
+int itunesSdkUtilsAppendComment(ItunesSdkContext* context, const TrackIds& ids,
+                                const std::string& text);
+// progress / maximum of the running conversion, 0 while the maximum is not
+// above 0.
+int itunesSdkGetConversionProgress(ItunesSdkContext* context, float& fraction);
+int itunesSdkResetConversionProgress(ItunesSdkContext* context);
+
+// The conversion status sink: status-change events (1: track name, progress,
+// maximum) raise the context's progress (never lower it) and set its maximum.
+class CITunesConvertOperationStatusEventSink : public IEventSink {
+  public:
+    explicit CITunesConvertOperationStatusEventSink(ItunesSdkContext* context);
+    HRESULT Invoke(int32_t dispid, const EventArgs& args) override;
+    // Cuts the sink off from its context; an event in delivery finishes first.
+    void detach();
+
+  private:
+    std::mutex mutex_;
+    ItunesSdkContext* context_;
+};
