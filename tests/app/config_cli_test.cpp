@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Run {
+struct CliRun {
     int status;
     std::string out;
 };
 
 // Runs izel with the given arguments (each quoted for the shell).
-Run izel(const std::vector<std::string>& args) {
+CliRun izel(const std::vector<std::string>& args) {
     std::string command = IZEL_BINARY;
     for (const std::string& arg : args) {
         std::string quoted = "'";
@@ -26,7 +26,7 @@ Run izel(const std::vector<std::string>& args) {
     }
     command += " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
-    Run run{-1, ""};
+    CliRun run{-1, ""};
     if (pipe == nullptr)
         return run;
     std::array<char, 4096> buffer;
@@ -51,7 +51,7 @@ TEST(ConfigCli, VersionAndUsage) {
 TEST(ConfigCli, RefusedValuesAreNotWrittenAndAcceptedOnesAre) {
     SettingsSandbox sandbox;
     EXPECT_EQ(izel({"config", "get", "conversionBitWidth"}).out, "256\n");
-    Run refused = izel({"config", "set", "conversionBitWidth", "192"});
+    CliRun refused = izel({"config", "set", "conversionBitWidth", "192"});
     EXPECT_NE(refused.status, 0);
     EXPECT_FALSE(std::filesystem::exists(sandbox.userHive()));
     EXPECT_EQ(izel({"config", "get", "conversionBitWidth"}).out, "256\n");
@@ -67,7 +67,7 @@ TEST(ConfigCli, RefusedValuesAreNotWrittenAndAcceptedOnesAre) {
 
 TEST(ConfigCli, ListShowsEveryDefaultOnAnEmptyStore) {
     SettingsSandbox sandbox;
-    Run list = izel({"config", "list"});
+    CliRun list = izel({"config", "list"});
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out,
               "removeOriginal=0\n"
