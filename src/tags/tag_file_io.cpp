@@ -94,12 +94,18 @@ bool TagsOutputFile::writeZeros(std::uint64_t count) {
 
 bool TagsOutputFile::copyFrom(std::FILE* in, std::uint64_t count) {
     std::uint64_t copied = 0;
-    return copy(in, count, &copied) && copied == count;
+    if (copy(in, count, &copied) && copied == count)
+        return true;
+    failed_ = true;  // a short copy never becomes a committed file
+    return false;
 }
 
 bool TagsOutputFile::copyRest(std::FILE* in) {
     std::uint64_t copied = 0;
-    return copy(in, UINT64_MAX, &copied);
+    if (copy(in, UINT64_MAX, &copied))
+        return true;
+    failed_ = true;
+    return false;
 }
 
 bool TagsOutputFile::copy(std::FILE* in, std::uint64_t limit, std::uint64_t* copied) {
