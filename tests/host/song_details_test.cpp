@@ -1,0 +1,216 @@
+#include "host/song_details.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/conversion.h"
+#include "host/tracks.h"
+#include "host_fixture.h"
+
+namespace {
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "first image";
+const std::string kJpeg = std::string("\xFF\xD8\xFF", 3) + "second image";
+
+class SongDetailsTest : public HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        artworkFolder = (sandbox.root() / "work").string() + "/";
+        std::filesystem::create_directories(artworkFolder);
+        songDetailsCreate(record, 1, &trace);
+        songDetailsCreate(copy, 1, &trace);
+    }
+    void TearDown() override {
+        songDetailsDestroy(record);
+        songDetailsDestroy(copy);
+        EXPECT_EQ(record, nullptr);
+        HostTest::TearDown();
+    }
+    TrackInfo fullInfo(const std::string& location) {
+        TrackInfo info;
+        info.location = location;
+        info.name = std::string(300, 'x') + " \"Quoted\" – Ünïcödé";
+        info.artist = "Artist";
+        info.album = "Live";
+        info.albumArtist = "Album Artist";
+        info.composer = "Composer";
+        info.genre = "Jazz";
+        info.grouping = "Group";
+        info.comment = std::string(2000, 'c');
+        info.lyrics = "La la la\nsecond line";
+        info.category = "Category";
+        info.description = "Description";
+        info.longDescription = "Long description";
+        info.show = "Show";
+        info.sortName = "Sort name";
+        info.sortArtist = "Sort artist";
+        info.sortAlbum = "Sort album";
+        info.sortAlbumArtist = "Sort album artist";
+        info.sortComposer = "Sort composer";
+        info.sortShow = "Sort show";
+        info.bpm = 120;
+        info.discCount = 2;
+        info.discNumber = 1;
+        info.rating = 80;
+        info.trackCount = 12;
+        info.trackNumber = 7;
+        info.year = 1999;
+        info.compilation = true;
+        info.durationMs = 185000;
+        info.bitRate = 256;
+        info.sampleRate = 44100;
+        info.size = 5000000;
+        return info;
+    }
+    std::string writeImage(const std::string& name, const std::string& bytes) {
+        const std::string path = (sandbox.root() / name).string();
+        sandbox.writeFile(path, bytes);
+        return path;
+    }
+
+    std::string artworkFolder;
+    SongDetails* record = nullptr;
+    SongDetails* copy = nullptr;
+};
+
+TEST_F(SongDetailsTest, CapturedDetailsAreWrittenOntoAnotherTrackAndCompareEqual) {
+    const TrackInfo info = fullInfo("/music/Original.m4a");
+    const TrackIds original = addTrack(info);
+    ASSERT_EQ(itunesSdkUtilsAddArtworkFromFile(context, original, writeImage("a.png", kPng)), OKAY);
+    ASSERT_EQ(itunesSdkUtilsAddArtworkFromFile(context, original, writeImage("b.jpg", kJpeg)),
+              OKAY);
+    ASSERT_EQ(itunesSdkGetSongDetails(context, original, artworkFolder, record), OKAY);
+
+    EXPECT_EQ(record->name, info.name);
+    EXPECT_EQ(record->comment, info.comment);
+    EXPECT_EQ(record->lyrics, info.lyrics);
+    EXPECT_EQ(record->time, "3:05");
+    EXPECT_EQ(record->durationSeconds, 185);
+    EXPECT_EQ(record->compilation, VARIANT_TRUE);
+    EXPECT_EQ(record->location, "/music/Original.m4a");
+    // Only the first artwork is saved.
+    EXPECT_EQ(record->artworkFile, artworkFolder + "izel_album_art.png");
+    EXPECT_EQ(sandbox.readFile(record->artworkFile), kPng);
+    EXPECT_FALSE(std::filesystem::exists(artworkFolder + "izel_album_art.jpeg"));
+
+    const TrackIds enhanced = addTrack("Enhanced", "/music/Enhanced.m4a");
+    ASSERT_EQ(itunesSdkSetTrackInfoFromSongDetails(context, enhanced, record), OKAY);
+    ASSERT_EQ(itunesSdkGetSongDetails(context, enhanced, artworkFolder, copy), OKAY);
+    int equal = 0;
+    ASSERT_EQ(songDetailsCompare(record, copy, equal), OKAY);
+    EXPECT_EQ(equal, 1);
+    EXPECT_EQ(copy->name, info.name);
+    EXPECT_EQ(copy->sortShow, info.sortShow);
+    EXPECT_EQ(copy->comment, info.comment);
+    EXPECT_EQ(copy->artworkFile, "");  // no artwork on the new track
+    EXPECT_EQ(copy->bitRate, 0);       // captured, never written
+}
+
+TEST_F(SongDetailsTest, WavFilesCarryNoFileTrackDetails) {
+    const TrackIds original = addTrack(fullInfo("/music/Original.wav"));
+    ASSERT_EQ(itunesSdkGetSongDetails(context, original, artworkFolder, record), OKAY);
+    EXPECT_EQ(record->lyrics, "");
+    EXPECT_EQ(record->albumArtist, "Album Artist");
+    EXPECT_EQ(record->artworkFile, "");
+
+    const TrackIds wav = addTrack("Decoded", "/tmp/Decoded.wav");
+    ASSERT_EQ(itunesSdkSetTrackInfoFromSongDetails(context, wav, record), OKAY);
+    TrackInfo written;
+    ASSERT_EQ(control->GetTrackInfo(trackOf(wav), written), S_OK);
+    EXPECT_EQ(written.album, "Live");
+    EXPECT_EQ(written.year, 1999);
+    EXPECT_EQ(written.albumArtist, "");
+    EXPECT_EQ(written.sortName, "");
+}
+
+TEST_F(SongDetailsTest, WriteFailuresNameTheFailedCall) {
+    const TrackIds original = addTrack(fullInfo("/music/o.m4a"));
+    ASSERT_EQ(itunesSdkGetSongDetails(context, original, artworkFolder, record), OKAY);
+    const TrackIds target = addTrack("Target", "/music/t.m4a");
+    hostFaults().failNext("IITTrack.put_Genre", E_FAIL, 1);
+    EXPECT_EQ(itunesSdkSetTrackInfoFromSongDetails(context, target, record), NOT_OKAY);
+    EXPECT_TRUE(trace.has(
+        "      itunesSdkSetTrackInfoFromSongDetails: itunesSdk_IITTrack_put_Genre() failed"));
+    TrackInfo written;
+    ASSERT_EQ(control->GetTrackInfo(trackOf(target), written), S_OK);
+    EXPECT_EQ(written.composer, "Composer");  // written before the failure
+    EXPECT_EQ(written.genre, "");
+
+    ASSERT_EQ(itunesSdk_IITTrack_Delete(context, trackOf(target).get()), S_OK);
+    EXPECT_EQ(itunesSdkSetTrackInfoFromSongDetails(context, target, record), NOT_OKAY);
+    EXPECT_TRUE(trace.has("      itunesSdkSetTrackInfoFromSongDetails: Itrack is NULL"));
+    EXPECT_EQ(itunesSdkGetSongDetails(context, target, artworkFolder, record), NOT_OKAY);
+}
+
+TEST_F(SongDetailsTest, TextTooLongForItsFieldIsRefused) {
+    EXPECT_EQ(songDetailsSetName(record, std::string(511, 'n')), OKAY);
+    EXPECT_EQ(songDetailsSetName(record, std::string(512, 'n')), NOT_OKAY);
+    EXPECT_EQ(record->name, std::string(511, 'n'));
+    EXPECT_EQ(songDetailsSetAlbum(record, std::string(510, 'a') + "é"), OKAY);  // characters
+    std::string buffer = "old";
+    EXPECT_EQ(songDetailsGetName(record, buffer, 511), NOT_OKAY);
+    EXPECT_EQ(buffer, "old");
+    EXPECT_EQ(songDetailsGetName(record, buffer, 512), OKAY);
+    EXPECT_EQ(songDetailsSetComment(record, std::string(5000, 'c')), OKAY);  // any length
+
+    TrackInfo info = fullInfo("/music/long.m4a");
+    info.name = std::string(600, 'L');
+    const TrackIds longName = addTrack(info);
+    EXPECT_EQ(itunesSdkGetSongDetails(context, longName, artworkFolder, copy), NOT_OKAY);
+}
+
+TEST_F(SongDetailsTest, ComparisonRules) {
+    struct Case {
+        const char* what;
+        void (*change)(SongDetails& original, SongDetails& enhanced);
+        int equal;
+    };
+    const Case cases[] = {
+        {"same", [](SongDetails&, SongDetails&) {}, 1},
+        {"album prefix in another case",
+         [](SongDetails& o, SongDetails& e) {
+             o.album = "Live";
+             e.album = "live (remaster)";
+         },
+         1},
+        {"bpm differs",
+         [](SongDetails& o, SongDetails& e) {
+             o.bpm = 120;
+             e.bpm = 0;
+         },
+         0},
+        {"enhanced text shorter",
+         [](SongDetails& o, SongDetails& e) {
+             o.lyrics = "La la la";
+             e.lyrics = "La";
+         },
+         0},
+        {"empty original text",
+         [](SongDetails& o, SongDetails& e) {
+             o.artist = "";
+             e.artist = "Anyone";
+         },
+         1},
+        {"name and sort fields are not compared",
+         [](SongDetails& o, SongDetails& e) {
+             o.name = "A";
+             e.name = "B";
+             e.sortArtist = "Z";
+         },
+         1},
+        {"compilation differs", [](SongDetails&, SongDetails& e) { e.compilation = -1; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongDetails original, enhanced;
+        original.genre = enhanced.genre = "Ünïcode Genre";
+        c.change(original, enhanced);
+        int equal = -1;
+        ASSERT_EQ(songDetailsCompare(&original, &enhanced, equal), OKAY);
+        EXPECT_EQ(equal, c.equal);
+    }
+}
+
+}  // namespace
