@@ -82,6 +82,32 @@ bool makeTempBeside(const std::string& output, std::string& temp) {
     return true;
 }
 
+// A plain word for the numbered failure points of the pass.
+std::string hintFor(const std::string& line) {
+    struct Hint {
+        const char* point;
+        const char* text;
+    } const hints[] = {
+        {"[processWavProcess][2]", "the input cannot be opened as a WAV file"},
+        {"[processWavProcess][5]", "the sample rate is outside 16000..192000 Hz"},
+        {"[processWavProcess][6]", "the output cannot be created"},
+        {"[processWavProcess][7]", "the input holds fewer samples than its header says"},
+        {"[processWavProcess][8]", "the input holds fewer samples than its header says"},
+        {"[processWavProcess][10]", "the input holds fewer samples than its header says"},
+        {"[processWavProcess][13]", "the input holds fewer samples than its header says"},
+        {"[processWavProcess][12]", "the output cannot be written (is the disk full?)"},
+        {"[processWavProcess][15]", "the output cannot be written (is the disk full?)"},
+        {"[processWavProcess][17]", "the output cannot be written (is the disk full?)"},
+    };
+    for (const Hint& h : hints) {
+        const std::string point = h.point;
+        if (line.size() >= point.size() &&
+            line.compare(line.size() - point.size(), point.size(), point) == 0)
+            return line + " (" + h.text + ")";
+    }
+    return line;
+}
+
 }  // namespace
 
 const char* enhanceWavUsage() {
@@ -183,7 +209,8 @@ int enhanceWavRun(const EnhanceWavOptions& options, std::string& message) {
             message = "unsupported format: " + describeInput(options.input);
             return kEnhanceWavUnsupported;
         }
-        message = log.lines.empty() ? std::string("the enhancement pass failed") : log.lines.back();
+        message = log.lines.empty() ? std::string("the enhancement pass failed")
+                                    : hintFor(log.lines.back());
         return kEnhanceWavFailed;
     }
 

@@ -124,6 +124,15 @@ TEST_F(EnhanceWavRunTest, UnsupportedOrFailedRunsLeaveNothingAndKeepAnOldOutput)
     }
 }
 
+TEST_F(EnhanceWavRunTest, FailureMessagesSayWhatWentWrong) {
+    EnhanceWavOptions o = options("RIFF");
+    std::string msg;
+    ASSERT_EQ(enhanceWavRun(o, msg), kEnhanceWavFailed);
+    EXPECT_EQ(msg,
+              "cwave_input.Open() failed [processWavProcess][2] (the input cannot be opened as a "
+              "WAV file)");
+}
+
 TEST_F(EnhanceWavRunTest, AnOutputFolderThatDoesNotExistFails) {
     EnhanceWavOptions o = options(pcm16(1, 44100, music(10, 1)));
     o.output = dir.file("missing/out.wav");

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/process_wav_level.h"
@@ -194,6 +197,42 @@ TEST_F(ProcessWavTest, FramesInEqualFramesOutAndTheFormatIsKept) {
         }
     }
     EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ProcessWavTest, ProgressRisesBlockByBlockAndReachesOneAtTheEnd) {
+    // Read from another thread while the pass runs, as the user interface does.
+    const uint32_t blocks = 40;
+    writeFile(in, pcm16(2, 44100, music(blocks * 2048 + 7, 2)));
+    std::atomic<bool> done{false};
+    std::vector<float> seen;
+    std::thread poller([&] {
+        while (!done.load()) {
+            float p = -1;
+            processWavGetProgress(ctx.get(), &p);
+            seen.push_back(p);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    int u = -1;
+    const int result = processWavProcess(ctx.get(), in.c_str(), out.c_str(), 1, &u);
+    done.store(true);
+    poller.join();
+    ASSERT_EQ(result, OKAY);
+
+    const float step = 0.995f / blocks;
+    float last = 0.0f;
+    for (float p : seen) {
+        EXPECT_GE(p, last);
+        last = p;
+        bool onAStep = p == 1.0f;
+        for (uint32_t k = 0; k <= blocks && !onAStep; ++k)
+            onAStep = p == static_cast<float>(k) * step;
+        EXPECT_TRUE(onAStep) << p;
+    }
+    float p = 0;
+    processWavGetProgress(ctx.get(), &p);
+    EXPECT_EQ(p, 1.0f);
+    EXPECT_LT(static_cast<float>(blocks) * step, 1.0f);
 }
 
 TEST_F(ProcessWavTest, OutputIsTheSameOnEveryRun) {
