@@ -60,19 +60,30 @@ void exciterProcess(float* buffer, int frames, DspWord* p) {
     const float f1 = p[ply0::kExciterHpF1].f;
     const float f2 = p[ply0::kExciterHpF2].f;
     const bool stereo = p[ply0::kStereoFlag].i != 0;
-    const int channels = stereo ? 2 : 1;
 
-    for (int c = 0; c < channels; ++c) {
-        const int at = c == 0 ? kStateLeft : kStateRight;
-        HighPassState s = loadState(p, at);
-        float* x = buffer + c;
-        for (int n = 0; n < frames; ++n, x += channels) {
-            const float in = *x;
-            const float h = highPassStep(in, k, f1, f2, s);
-            const float v = drive * h;
-            const float z = in + rect * std::max(v, 0.0f) + sine * std::sin(v);
-            *x = dry * in + wet * z;
+    // One frame at a time, both channels in the same step: the two
+    // recursions are independent and overlap.
+    HighPassState sl = loadState(p, kStateLeft);
+    HighPassState sr = loadState(p, kStateRight);
+    const auto excite = [&](float in, HighPassState& st) {
+        const float h = highPassStep(in, k, f1, f2, st);
+        const float v = drive * h;
+        const float z = in + rect * std::max(v, 0.0f) + sine * std::sin(v);
+        return dry * in + wet * z;
+    };
+    if (stereo) {
+        for (int n = 0; n < frames; ++n) {
+            float* x = buffer + 2 * n;
+            const float outL = excite(x[0], sl);
+            const float outR = excite(x[1], sr);
+            x[0] = outL;
+            x[1] = outR;
         }
-        storeState(p, at, s);
+        storeState(p, kStateRight, sr);
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            buffer[n] = excite(buffer[n], sl);
+        }
     }
+    storeState(p, kStateLeft, sl);
 }

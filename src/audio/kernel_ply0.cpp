@@ -112,20 +112,31 @@ void ply0BassProcess(float* buffer, int frames, DspWord* params) {
     const float b1 = params[ply0::kBassB1].f;
     const float b2 = params[ply0::kBassB2].f;
     const float a2 = params[ply0::kBassA2].f;
-    const int channels = params[ply0::kStereoFlag].i != 0 ? 2 : 1;
-    for (int c = 0; c < channels; ++c) {
-        float s1 = params[kBassState + 2 * c].f;
-        float s2 = params[kBassState + 2 * c + 1].f;
-        float* x = buffer + c;
-        for (int n = 0; n < frames; ++n, x += channels) {
-            const float in = *x;
-            const float y = (in + 1e-30f) * b0 + s1;
-            s1 = (in - y) * b1 + s2;
-            s2 = in * b2 - y * a2;
-            *x = y;
+    const bool stereo = params[ply0::kStereoFlag].i != 0;
+    float state[4] = {params[kBassState].f, params[kBassState + 1].f, params[kBassState + 2].f,
+                      params[kBassState + 3].f};
+    // Transposed direct form II with b1 doubling as a1; s points at s1, s2.
+    const auto bell = [&](float in, float* s) {
+        const float y = (in + 1e-30f) * b0 + s[0];
+        s[0] = (in - y) * b1 + s[1];
+        s[1] = in * b2 - y * a2;
+        return y;
+    };
+    if (stereo) {
+        for (int n = 0; n < frames; ++n) {
+            float* x = buffer + 2 * n;
+            const float yL = bell(x[0], state);
+            const float yR = bell(x[1], state + 2);
+            x[0] = yL;
+            x[1] = yR;
         }
-        params[kBassState + 2 * c].f = s1;
-        params[kBassState + 2 * c + 1].f = s2;
+    } else {
+        for (int n = 0; n < frames; ++n) {
+            buffer[n] = bell(buffer[n], state);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        params[kBassState + i].f = state[i];
     }
 }
 
