@@ -123,12 +123,6 @@ bool LibraryStore::createSchema() {
 bool LibraryStore::open(const std::string& path, Library& library, std::string& error) {
     close();
     path_ = path;
-    struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && st.st_size == 0) {
-        error = "The library file " + path + " is empty (damaged); the host will not start.";
-        return false;
-    }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         error = "Cannot open the library file " + path + ": " +
@@ -159,10 +153,15 @@ bool LibraryStore::open(const std::string& path, Library& library, std::string& 
             return false;
         }
     }
-    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;") ||
-        !load(library)) {
+    // Nothing is written to an existing file before it has loaded completely.
+    if (!load(library)) {
         error = "The library file " + path + " is damaged (" + lastError_ +
                 "); the host will not start.";
+        close();
+        return false;
+    }
+    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
+        error = "Cannot write the library file " + path + ": " + lastError_;
         close();
         return false;
     }

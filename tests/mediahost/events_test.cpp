@@ -1,6 +1,7 @@
 // Events, conversions, faults and calls from several threads at once.
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +227,23 @@ TEST_F(EventsTest, CreationFailsWhenNotInstalledUnavailableInUseOrDamaged) {
     EXPECT_NE(hostLastError().find(dbPath), std::string::npos) << hostLastError();
     EXPECT_EQ(readText(dbPath), garbage);
     EXPECT_FALSE(hostIsRunning());
+
+    // So does a database of some other program.
+    std::filesystem::remove(dbPath);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other(x); INSERT INTO other VALUES(1);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string foreign = readText(dbPath);
+    EXPECT_EQ(hostCreateInstance(app), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_EQ(readText(dbPath), foreign);
+
+    // An empty file holds nothing to lose: it becomes a new library.
+    writeText(dbPath, "");
+    ASSERT_EQ(hostCreateInstance(app), S_OK) << hostLastError();
+    ASSERT_EQ(app->Quit(), S_OK);
 
     std::filesystem::remove_all(options_.dataFolder);
     EXPECT_EQ(hostCreateInstance(app), REGDB_E_CLASSNOTREG);

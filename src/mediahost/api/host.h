@@ -56,9 +56,18 @@ int hostInstall(const HostOptions& options, std::string& error);
 // Marks an installed host as available or unavailable (creation then fails).
 int hostSetAvailable(const HostOptions& options, bool available, std::string& error);
 
-// Fault injection for tests. Method keys are "Interface.method" (for example
-// "IITTrack.get_Name", "IiTunes.ConvertFile2", "IITObject.QueryInterface") or
-// the bare method name for every interface. Thread-safe.
+// Fault injection for tests. Method keys are "Interface.method" or the bare
+// method name for every interface. The interface part names the kind of
+// object called: "IiTunes"; "IITTrack" for every method of a track declared in
+// IITObject or IITTrack, "IITFileOrCDTrack" for those declared there;
+// "IITPlaylist" for every playlist method declared in IITObject or
+// IITPlaylist (library playlist included), "IITUserPlaylist" for those
+// declared there; "IITSource"; "IITOperationStatus" (get_InProgress,
+// get_Tracks) and "IITConvertOperationStatus"; "IITArtwork", "IITEncoder",
+// the collections by their interface names; "IMediaHostControl".
+// QueryInterface counts as a method of the object it is called on
+// ("IITTrack.QueryInterface"). Every call is counted, answered by a fault or
+// not. Thread-safe.
 class HostFaults {
   public:
     // The next `count` calls of `method` answer `code` without doing anything.

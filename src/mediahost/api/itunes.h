@@ -168,10 +168,10 @@ class IITTrack : public IITObject {
   public:
     static constexpr const char* kInterfaceName = "IITTrack";
 
-    // Through the library playlist: removes the track from the library and
-    // from every playlist (the file stays on disk). Through a user playlist:
-    // removes this entry from that playlist only. Through a smart playlist:
-    // E_FAIL (its tracks follow its rule).
+    // Through the library playlist (or "Music"): removes the track from the
+    // library and from every playlist (the file stays on disk). Through a
+    // user playlist: removes this entry from that playlist only. Through a
+    // smart playlist, an audio CD or a device: E_FAIL.
     virtual HRESULT Delete() = 0;
     virtual HRESULT AddArtworkFromFile(const std::string& path,
                                        std::shared_ptr<IITArtwork>& artwork) = 0;
