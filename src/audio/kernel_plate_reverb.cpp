@@ -139,50 +139,28 @@ void clearState(DspWord* p) {
     }
 }
 
-// A circular line in delay memory; `step` answers the value written `len`
-// frames ago and stores the new one.
-struct Line {
-    float* buf;
-    int32_t len;
-    int32_t pos;
-
-    float out() const { return buf[pos]; }
-    void write(float v) {
-        buf[pos] = v;
-        if (++pos >= len) {
-            pos = 0;
-        }
-    }
-    // The value written k frames ago (0 = this frame's), after this frame's write.
-    float tap(int32_t k) const {
-        int32_t i = pos - 1 - k;
-        if (i < 0) {
-            i += len;
-        }
-        return buf[i];
-    }
-};
-
-inline float allpass(Line& line, float g, float x) {
-    const float z = line.out();
+// Allpass on a line slot: z is the node value written one line length ago,
+// the new node value replaces it.
+inline float allpass(float& slot, float g, float x) {
+    const float z = slot;
     const float v = x - g * z;
     const float y = z + g * v;
-    line.write(v);
+    slot = v;
     return y;
 }
 
 // The tank's allpasses with the sign of g turned round.
-inline float allpassNeg(Line& line, float g, float x) {
-    const float z = line.out();
+inline float allpassNeg(float& slot, float g, float x) {
+    const float z = slot;
     const float v = x + g * z;
     const float y = z - g * v;
-    line.write(v);
+    slot = v;
     return y;
 }
 
-inline float delay(Line& line, float x) {
-    const float z = line.out();
-    line.write(x);
+inline float delay(float& slot, float x) {
+    const float z = slot;
+    slot = x;
     return z;
 }
 
@@ -267,23 +245,32 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
     const float dampPole = p[kDampingPole].f;
     const float dampGain = p[kDampingGain].f;
 
-    Line lines[kReverbLineCount];
+    // Each line is a circular buffer: the slot at its position holds the
+    // value written one line length ago and takes this frame's value.
+    float* buf[kReverbLineCount];
+    int32_t len[kReverbLineCount];
+    int32_t pos[kReverbLineCount];
     float* base = &mem[2 * kReverbTableWords].f;
     for (int i = 0; i < kReverbLineCount; ++i) {
-        lines[i].buf = base;
-        lines[i].len = p[kLengths + i].i;
-        lines[i].pos = p[kPositions + i].i;
-        if (lines[i].pos < 0 || lines[i].pos >= lines[i].len) {
-            lines[i].pos = 0;
+        buf[i] = base;
+        len[i] = p[kLengths + i].i;
+        pos[i] = p[kPositions + i].i;
+        if (pos[i] < 0 || pos[i] >= len[i]) {
+            pos[i] = 0;
         }
         base += p[kRegions + i].i;
     }
-    Line& pre = lines[kLinePreDelay];
-    const int32_t preDelay = std::clamp<int32_t>(p[kPreDelay].i, 0, pre.len - 1);
-    int32_t tap[kTapCount];
+    // Output taps, then the pre-delay read: line and frames ago (0 = the
+    // value this frame wrote).
+    constexpr int kPreTap = kTapCount;
+    ReverbLine tapLine[kTapCount + 1];
+    int32_t tapAgo[kTapCount + 1];
     for (int t = 0; t < kTapCount; ++t) {
-        tap[t] = p[kTaps + t].i;
+        tapLine[t] = kTapTable[t].line;
+        tapAgo[t] = p[kTaps + t].i;
     }
+    tapLine[kPreTap] = kLinePreDelay;
+    tapAgo[kPreTap] = std::clamp<int32_t>(p[kPreDelay].i, 0, len[kLinePreDelay] - 1);
 
     float feedback = p[kFeedback].f;
     float damp1 = p[kDamping1].f;
@@ -292,56 +279,79 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
 
     const int step = stereo ? 2 : 1;
     float* x = buffer;
-    for (int n = 0; n < frames; ++n, x += step) {
-        const float inL = x[0];
-        const float inR = stereo ? x[1] : x[0];
-        const float feed = (inL + 1e-36f) + (inR + 1e-36f);
-        pre.write(feed);
-        const float delayed = pre.tap(preDelay);
-        bw = bwPole * bw + bwGain * delayed;
-        float a = allpass(lines[kLineDiffuser1], id1, bw);
-        a = allpass(lines[kLineDiffuser2], id1, a);
-        a = allpass(lines[kLineDiffuser3], id2, a);
-        a = allpass(lines[kLineDiffuser4], id2, a);
-
-        // Half 1.
-        float t = a + decay * feedback;
-        t = allpassNeg(lines[kLineModAllpass1], dd1, t);
-        t = delay(lines[kLineDelay1], t);
-        damp1 = dampPole * damp1 + dampGain * t;
-        t = decay * damp1;
-        t = allpass(lines[kLineAllpass2], dd2, t);
-        const float half1Out = delay(lines[kLineDelay2], t);
-
-        // Half 2.
-        t = a + decay * half1Out;
-        t = allpassNeg(lines[kLineModAllpass3], dd1, t);
-        t = delay(lines[kLineDelay3], t);
-        damp2 = dampPole * damp2 + dampGain * t;
-        t = decay * damp2;
-        t = allpass(lines[kLineAllpass4], dd2, t);
-        feedback = delay(lines[kLineDelay4], t);
-
-        const float left =
-            0.3f * (lines[kLineDelay3].tap(tap[0]) + lines[kLineDelay3].tap(tap[1]) +
-                    lines[kLineDelay4].tap(tap[2]) - lines[kLineDelay1].tap(tap[3]) -
-                    lines[kLineAllpass2].tap(tap[4]) - lines[kLineDelay2].tap(tap[5]) -
-                    lines[kLineAllpass4].tap(tap[6]));
-        const float right =
-            0.3f * (lines[kLineDelay1].tap(tap[7]) + lines[kLineDelay1].tap(tap[8]) +
-                    lines[kLineDelay2].tap(tap[9]) - lines[kLineAllpass2].tap(tap[10]) -
-                    lines[kLineDelay3].tap(tap[11]) - lines[kLineAllpass4].tap(tap[12]) -
-                    lines[kLineDelay4].tap(tap[13]));
-        if (stereo) {
-            x[0] = dry * inL + wet * left;
-            x[1] = dry * inR + wet * right;
-        } else {
-            x[0] = dry * inL + wet * 0.5f * (left + right);
+    // The frames run in stretches in which no line position and no tap wraps
+    // round, so that every access inside a stretch is a plain index.
+    for (int done = 0; done < frames;) {
+        int m = frames - done;
+        float* slot[kReverbLineCount];
+        for (int i = 0; i < kReverbLineCount; ++i) {
+            m = std::min(m, len[i] - pos[i]);
+            slot[i] = buf[i] + pos[i];
         }
+        const float* tap[kTapCount + 1];
+        for (int t = 0; t <= kTapCount; ++t) {
+            const ReverbLine line = tapLine[t];
+            int32_t at = pos[line] - tapAgo[t];
+            if (at < 0) {
+                at += len[line];
+            }
+            m = std::min(m, len[line] - at);
+            tap[t] = buf[line] + at;
+        }
+
+        for (int n = 0; n < m; ++n, x += step) {
+            const float inL = x[0];
+            const float inR = stereo ? x[1] : x[0];
+            slot[kLinePreDelay][n] = (inL + 1e-36f) + (inR + 1e-36f);
+            bw = bwPole * bw + bwGain * tap[kPreTap][n];
+            float a = allpass(slot[kLineDiffuser1][n], id1, bw);
+            a = allpass(slot[kLineDiffuser2][n], id1, a);
+            a = allpass(slot[kLineDiffuser3][n], id2, a);
+            a = allpass(slot[kLineDiffuser4][n], id2, a);
+
+            // Half 1.
+            float t = a + decay * feedback;
+            t = allpassNeg(slot[kLineModAllpass1][n], dd1, t);
+            t = delay(slot[kLineDelay1][n], t);
+            damp1 = dampPole * damp1 + dampGain * t;
+            t = decay * damp1;
+            t = allpass(slot[kLineAllpass2][n], dd2, t);
+            const float half1Out = delay(slot[kLineDelay2][n], t);
+
+            // Half 2; delay 4's output feeds the next frame's half 1.
+            t = a + decay * half1Out;
+            t = allpassNeg(slot[kLineModAllpass3][n], dd1, t);
+            t = delay(slot[kLineDelay3][n], t);
+            damp2 = dampPole * damp2 + dampGain * t;
+            t = decay * damp2;
+            t = allpass(slot[kLineAllpass4][n], dd2, t);
+            feedback = delay(slot[kLineDelay4][n], t);
+
+            // delay3, delay3, delay4, -delay1, -allpass2, -delay2, -allpass4
+            const float left = 0.3f * (tap[0][n] + tap[1][n] + tap[2][n] - tap[3][n] - tap[4][n] -
+                                       tap[5][n] - tap[6][n]);
+            // delay1, delay1, delay2, -allpass2, -delay3, -allpass4, -delay4
+            const float right = 0.3f * (tap[7][n] + tap[8][n] + tap[9][n] - tap[10][n] -
+                                        tap[11][n] - tap[12][n] - tap[13][n]);
+            if (stereo) {
+                x[0] = dry * inL + wet * left;
+                x[1] = dry * inR + wet * right;
+            } else {
+                x[0] = dry * inL + wet * 0.5f * (left + right);
+            }
+        }
+
+        for (int i = 0; i < kReverbLineCount; ++i) {
+            pos[i] += m;
+            if (pos[i] >= len[i]) {
+                pos[i] = 0;
+            }
+        }
+        done += m;
     }
 
     for (int i = 0; i < kReverbLineCount; ++i) {
-        p[kPositions + i].i = lines[i].pos;
+        p[kPositions + i].i = pos[i];
     }
     p[kFeedback].f = feedback;
     p[kDamping1].f = damp1;
