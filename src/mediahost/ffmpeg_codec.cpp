@@ -209,8 +209,8 @@ class Source {
                     return false;
                 } else {
                     if (packet->stream_index == stream_) {
-                        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts
-                                                                          : packet->dts;
+                        const int64_t pts =
+                            packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
                         if (pts != AV_NOPTS_VALUE)
                             position_ = pts * av_q2d(format_->streams[stream_]->time_base);
                         avcodec_send_packet(decoder_.get(), packet.get());  // bad ones skipped
@@ -253,7 +253,8 @@ class Source {
         if (durationSeconds_ > 0.0) {
             fraction = position_ / durationSeconds_;
         } else if (fileBytes_ > 0 && format_->pb != nullptr) {
-            fraction = static_cast<double>(avio_tell(format_->pb)) / static_cast<double>(fileBytes_);
+            fraction =
+                static_cast<double>(avio_tell(format_->pb)) / static_cast<double>(fileBytes_);
         }
         fraction = std::clamp(fraction, 0.0, 0.99);
         return static_cast<int32_t>(fraction * kProgressMaximum);
@@ -290,9 +291,9 @@ class Converter {
         const int room = static_cast<int>(swr_get_out_samples(swr_.get(), frame->nb_samples));
         if (!reserve(room, why))
             return false;
-        produced = swr_convert(swr_.get(), planes_.data(), room,
-                               const_cast<const uint8_t**>(frame->extended_data),
-                               frame->nb_samples);
+        produced =
+            swr_convert(swr_.get(), planes_.data(), room,
+                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (produced < 0) {
             why = "cannot convert the audio (" + averr(produced) + ")";
             return false;
@@ -323,8 +324,7 @@ class Converter {
             av_channel_layout_default(&in, frame->ch_layout.nb_channels);
         else
             av_channel_layout_copy(&in, &frame->ch_layout);
-        const bool same = swr_ && frame->format == inFormat_ &&
-                          frame->sample_rate == inRate_ &&
+        const bool same = swr_ && frame->format == inFormat_ && frame->sample_rate == inRate_ &&
                           av_channel_layout_compare(&in, &inLayout_) == 0;
         if (same) {
             av_channel_layout_uninit(&in);
@@ -353,8 +353,8 @@ class Converter {
         planes_.assign(static_cast<size_t>(std::max(layout_.nb_channels, 1)), nullptr);
         uint8_t* data = nullptr;
         int linesize = 0;
-        const int rc = av_samples_alloc(planes_.data(), &linesize, layout_.nb_channels, samples,
-                                        format_, 0);
+        const int rc =
+            av_samples_alloc(planes_.data(), &linesize, layout_.nb_channels, samples, format_, 0);
         if (rc < 0) {
             why = "out of memory";
             capacity_ = 0;
@@ -637,12 +637,21 @@ std::vector<Mp4MetadataItem> mp4Items(const EncodeDetails& d, const std::string&
             items.push_back({type, value, 0, 0});
     };
     text("\xa9nam", d.name.empty() ? std::string("Untitled") : d.name);
-    text("\xa9" "ART", d.artist);
-    text("\xa9" "alb", d.album);
+    text(
+        "\xa9"
+        "ART",
+        d.artist);
+    text(
+        "\xa9"
+        "alb",
+        d.album);
     text("aART", d.albumArtist);
     text("\xa9wrt", d.composer);
     text("\xa9gen", d.genre);
-    text("\xa9" "day", d.year);
+    text(
+        "\xa9"
+        "day",
+        d.year);
     if (d.trackNumber > 0)
         items.push_back({"trkn", "", static_cast<uint16_t>(std::min(d.trackNumber, 65535)),
                          static_cast<uint16_t>(std::clamp(d.trackCount, 0, 65535))});
@@ -947,9 +956,8 @@ bool FfmpegCodec::convert(const std::string& input, const std::string& output,
 }
 
 bool FfmpegCodec::convertWithDetails(const std::string& input, const std::string& output,
-                                     const std::string& encoderName,
-                                     const EncodeDetails& details, const Progress& progress,
-                                     std::string& why) {
+                                     const std::string& encoderName, const EncodeDetails& details,
+                                     const Progress& progress, std::string& why) {
     if (encoderName != "WAV Encoder" && encoderName != "AAC Encoder" &&
         encoderName != "MP3 Encoder") {
         why = "no encoder named \"" + encoderName + "\"";

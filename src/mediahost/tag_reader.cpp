@@ -48,28 +48,13 @@ bool isTrue(const std::string& text) {
     return text == "1" || text == "true" || text == "TRUE" || text == "True";
 }
 
-int formatFromMime(const std::string& mime) {
-    std::string m = mime;
-    std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
-    if (m.find("jpeg") != std::string::npos || m.find("jpg") != std::string::npos)
-        return ARTWORK_JPEG;
-    if (m.find("png") != std::string::npos)
-        return ARTWORK_PNG;
-    if (m.find("bmp") != std::string::npos)
-        return ARTWORK_BMP;
-    return ARTWORK_UNKNOWN;
-}
-
-void addArtwork(TagDetails& d, std::string data, const std::string& mime,
-                const std::string& description) {
+// The format comes from the bytes themselves: a MIME type or MP4 format
+// that names an image the bytes are not is not believed.
+void addArtwork(TagDetails& d, std::string data, const std::string& description) {
     if (data.empty())
         return;
     TagArtwork art;
     art.format = artworkFormatOf(data);
-    if (art.format == ARTWORK_UNKNOWN)
-        art.format = formatFromMime(mime);
     art.data = std::move(data);
     art.description = description;
     d.artwork.push_back(std::move(art));
@@ -94,8 +79,7 @@ int ratingFromPopularimeter(int value) {
 void readProperties(const TagLib::PropertyMap& props, TagDetails& d) {
     auto first = [&](const char* key) {
         auto it = props.find(key);
-        return it == props.end() || it->second.isEmpty() ? std::string()
-                                                          : utf8(it->second.front());
+        return it == props.end() || it->second.isEmpty() ? std::string() : utf8(it->second.front());
     };
     auto fill = [&](std::string& field, std::initializer_list<const char*> keys) {
         for (const char* key : keys) {
@@ -135,7 +119,7 @@ void readId3v2(TagLib::ID3v2::Tag* tag, TagDetails& d) {
     auto text = [&](const char* id) {
         auto it = frames.find(id);
         return it == frames.end() || it->second.isEmpty() ? std::string()
-                                                           : utf8(it->second.front()->toString());
+                                                          : utf8(it->second.front()->toString());
     };
     if (d.grouping.empty())
         d.grouping = text("GRP1");
@@ -165,8 +149,7 @@ void readId3v2(TagLib::ID3v2::Tag* tag, TagDetails& d) {
     if (apic != frames.end())
         for (TagLib::ID3v2::Frame* frame : apic->second)
             if (auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
-                addArtwork(d, bytes(pic->picture()), utf8(pic->mimeType()),
-                           utf8(pic->description()));
+                addArtwork(d, bytes(pic->picture()), utf8(pic->description()));
 }
 
 void readMp4(TagLib::MP4::Tag* tag, TagDetails& d) {
@@ -211,36 +194,21 @@ void readMp4(TagLib::MP4::Tag* tag, TagDetails& d) {
         d.compilation = tag->item("cpil").toBool();
     if (tag->contains("rate")) {
         const TagLib::MP4::Item item = tag->item("rate");
-        const std::string t = utf8(item.toStringList().isEmpty() ? TagLib::String()
-                                                                 : item.toStringList().front());
+        const std::string t =
+            utf8(item.toStringList().isEmpty() ? TagLib::String() : item.toStringList().front());
         const int value = t.empty() ? item.toInt() : std::atoi(t.c_str());
         d.rating = std::clamp(value, 0, 100);
     }
     if (tag->contains("covr")) {
-        for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList()) {
-            std::string mime;
-            switch (art.format()) {
-                case TagLib::MP4::CoverArt::JPEG:
-                    mime = "image/jpeg";
-                    break;
-                case TagLib::MP4::CoverArt::PNG:
-                    mime = "image/png";
-                    break;
-                case TagLib::MP4::CoverArt::BMP:
-                    mime = "image/bmp";
-                    break;
-                default:
-                    break;
-            }
-            addArtwork(d, bytes(art.data()), mime, "");
-        }
+        for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList())
+            addArtwork(d, bytes(art.data()), "");
     }
 }
 
 void readFlacPictures(const TagLib::List<TagLib::FLAC::Picture*>& pictures, TagDetails& d) {
     for (TagLib::FLAC::Picture* pic : pictures)
         if (pic != nullptr)
-            addArtwork(d, bytes(pic->data()), utf8(pic->mimeType()), utf8(pic->description()));
+            addArtwork(d, bytes(pic->data()), utf8(pic->description()));
 }
 
 void readAsf(TagLib::ASF::Tag* tag, TagDetails& d) {
@@ -253,7 +221,7 @@ void readAsf(TagLib::ASF::Tag* tag, TagDetails& d) {
     for (const TagLib::ASF::Attribute& attribute : it->second) {
         const TagLib::ASF::Picture pic = attribute.toPicture();
         if (pic.isValid())
-            addArtwork(d, bytes(pic.picture()), utf8(pic.mimeType()), utf8(pic.description()));
+            addArtwork(d, bytes(pic.picture()), utf8(pic.description()));
     }
 }
 
