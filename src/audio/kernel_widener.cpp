@@ -45,16 +45,6 @@ void clearFilterState(DspWord* p) {
     p[kPosMid].i = 0;
 }
 
-// One circular line: answers the value written `len` frames ago and stores x.
-inline float lineStep(float* line, int32_t len, int32_t& pos, float x) {
-    float out = line[pos];
-    line[pos] = x;
-    if (++pos >= len) {
-        pos = 0;
-    }
-    return out;
-}
-
 }  // namespace
 
 void widenerLoadDefaults(DspWord* p) {
@@ -124,31 +114,52 @@ void widenerProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
 
     const int step = stereo ? 2 : 1;
     float* x = buffer;
-    for (int n = 0; n < frames; ++n, x += step) {
-        const float inL = x[0];
-        const float inR = stereo ? x[1] : x[0];
-        float m = (inL + inR) / 2.0f;
-        const float sL = inL - m;
-        const float sR = inR - m;
-        const float hL = highPassStep(sL, k, f1, f2, sl);
-        const float hR = highPassStep(sR, k, f1, f2, sr);
-        const float a = lineStep(line1, len1, pos1, hL);
-        const float b = lineStep(line2, len2, pos2, hR);
+    // Frames run in stretches in which no line position wraps round.
+    for (int done = 0; done < frames;) {
+        int m = std::min(frames - done, std::min(len1 - pos1, len2 - pos2));
         if (midLen > 1) {
-            m = lineStep(lineMid, midLen, posMid, m);
+            m = std::min(m, midLen - posMid);
         }
-        float outL = inL;
-        float outR = inR;
-        if (!passThrough) {
-            outL = gain * (midGain * m + sL - w5 * (crossI * a + crossH * b));
-            outR = gain * (midGain * m + sR - w5 * (crossI * b + crossH * a));
+        float* slot1 = line1 + pos1;
+        float* slot2 = line2 + pos2;
+        float* slotMid = lineMid + posMid;
+        for (int n = 0; n < m; ++n, x += step) {
+            const float inL = x[0];
+            const float inR = stereo ? x[1] : x[0];
+            float mid = (inL + inR) / 2.0f;
+            const float sL = inL - mid;
+            const float sR = inR - mid;
+            const float hL = highPassStep(sL, k, f1, f2, sl);
+            const float hR = highPassStep(sR, k, f1, f2, sr);
+            // Each slot holds the value written one line length ago.
+            const float a = slot1[n];
+            slot1[n] = hL;
+            const float b = slot2[n];
+            slot2[n] = hR;
+            if (midLen > 1) {
+                const float delayedMid = slotMid[n];
+                slotMid[n] = mid;
+                mid = delayedMid;
+            }
+            float outL = inL;
+            float outR = inR;
+            if (!passThrough) {
+                outL = gain * (midGain * mid + sL - w5 * (crossI * a + crossH * b));
+                outR = gain * (midGain * mid + sR - w5 * (crossI * b + crossH * a));
+            }
+            if (stereo) {
+                x[0] = outL;
+                x[1] = outR;
+            } else {
+                x[0] = 0.5f * outL + 0.5f * outR;
+            }
         }
-        if (stereo) {
-            x[0] = outL;
-            x[1] = outR;
-        } else {
-            x[0] = 0.5f * outL + 0.5f * outR;
+        pos1 = pos1 + m >= len1 ? 0 : pos1 + m;
+        pos2 = pos2 + m >= len2 ? 0 : pos2 + m;
+        if (midLen > 1) {
+            posMid = posMid + m >= midLen ? 0 : posMid + m;
         }
+        done += m;
     }
 
     p[kPos1].i = pos1;
