@@ -231,14 +231,14 @@ int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destin
     }
     const std::uint32_t newSize = header.tagSize + static_cast<std::uint32_t>(frames.size());
 
-    TagsOutputFile out;
-    bool written = out.open(destinationPath, source.get()) &&
-                   writeHeader(out, "ID3", header, newSize) &&
-                   out.write(content.data(), insertAt) && out.write(frames.data(), frames.size()) &&
-                   out.write(content.data() + insertAt, content.size() - insertAt);
-    if (written && hasFooter)
-        written = writeHeader(out, "3DI", header, newSize);
-    if (!written || !out.copyRest(source.get()) || !out.commit()) {
+    const bool written = tagsWriteReplacing(destinationPath, [&](TagsOutputFile& out) {
+        return writeHeader(out, "ID3", header, newSize) && out.write(content.data(), insertAt) &&
+               out.write(frames.data(), frames.size()) &&
+               out.write(content.data() + insertAt, content.size() - insertAt) &&
+               (!hasFooter || writeHeader(out, "3DI", header, newSize)) &&
+               out.copyRest(source.get());
+    });
+    if (!written) {
         result->resultCode = kId3IoFailure;
         return NOT_OKAY;
     }

@@ -260,9 +260,9 @@ int TagsMp4InsertZELTag(const std::string& sourcePath, const std::string& destin
         return hardFailure ? NOT_OKAY : OKAY;
     }
 
-    TagsOutputFile out;
-    if (!out.open(destinationPath, source.get()) ||
-        !writeSignedCopy(source.get(), out, layout, signature) || !out.commit()) {
+    if (!tagsWriteReplacing(destinationPath, [&](TagsOutputFile& out) {
+            return writeSignedCopy(source.get(), out, layout, signature);
+        })) {
         *resultCode = kMp4IoFailure;
         return NOT_OKAY;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -44,33 +45,14 @@ bool tagsReadExact(std::FILE* file, void* buffer, std::size_t count) {
 }
 
 TagsOutputFile::~TagsOutputFile() {
-    discard();
+    close();
 }
 
-bool TagsOutputFile::open(const std::string& finalPath, std::FILE* modeSource) {
-    discard();
+bool TagsOutputFile::open(const std::string& path) {
+    close();
     failed_ = false;
-    finalPath_ = finalPath;
-    std::string pattern = finalPath + ".izel-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    tempPath_ = name.data();
-    mode_t mode = 0644;
-    struct stat info;
-    if (modeSource != nullptr && fstat(fileno(modeSource), &info) == 0)
-        mode = info.st_mode & 0777;
-    fchmod(fd, mode);
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        close(fd);
-        unlink(tempPath_.c_str());
-        tempPath_.clear();
-        return false;
-    }
-    return true;
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
 }
 
 bool TagsOutputFile::write(const void* data, std::size_t count) {
@@ -157,31 +139,46 @@ bool TagsOutputFile::copy(std::FILE* in, std::uint64_t limit, std::uint64_t* cop
     return true;
 }
 
-bool TagsOutputFile::commit() {
-    if (file_ == nullptr || failed_) {
-        discard();
+bool TagsOutputFile::finish() {
+    if (file_ == nullptr)
         return false;
-    }
-    // Durability of the final replace is the business of whoever puts this
-    // file in a song's place; here a complete file is all that is promised.
-    bool ok = std::fflush(file_) == 0;
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (ok && std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0) {
-        tempPath_.clear();
-        return true;
-    }
-    discard();
-    return false;
+    const bool ok = !failed_ && std::fflush(file_) == 0;
+    return close() && ok;
 }
 
-void TagsOutputFile::discard() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+bool TagsOutputFile::close() {
+    if (file_ == nullptr)
+        return true;
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+bool tagsWriteReplacing(const std::string& finalPath,
+                        const std::function<bool(TagsOutputFile&)>& fill) {
+    // A fresh name beside the final path, so the rename stays on one file
+    // system; created exclusively with the usual permissions under the umask.
+    static std::atomic<unsigned> counter{0};
+    std::string tempPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".izel-%ld-%u.tmp", static_cast<long>(getpid()),
+                      counter.fetch_add(1));
+        tempPath = finalPath + suffix;
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
     }
-    if (!tempPath_.empty()) {
-        unlink(tempPath_.c_str());
-        tempPath_.clear();
-    }
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    // No flush to disk here: the file is a copy to be checked and put in a
+    // song's place, and that replace flushes it before the rename.
+    TagsOutputFile out;
+    const bool complete = out.open(tempPath) && fill(out) && out.finish();
+    if (complete && std::rename(tempPath.c_str(), finalPath.c_str()) == 0)
+        return true;
+    ::unlink(tempPath.c_str());
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,9 @@ bool tagsReadExact(std::FILE* file, void* buffer, std::size_t count);
 // Block size of the streamed copies that go through user space.
 inline constexpr std::size_t kTagsCopyBlock = 1 << 20;
 
-// A destination written under a temporary name beside its final path and
-// renamed onto it by commit(); dropped unfinished (or on any failure) it is
-// removed, so a reader of the final path never sees a partial file.
+// The file a writer fills: writes go through stdio, copies from a source
+// file through the kernel where it can. A failed write or a short copy makes
+// every later call fail.
 class TagsOutputFile {
   public:
     TagsOutputFile() = default;
@@ -39,9 +40,7 @@ class TagsOutputFile {
     TagsOutputFile(const TagsOutputFile&) = delete;
     TagsOutputFile& operator=(const TagsOutputFile&) = delete;
 
-    // Creates the temporary file; permission bits are taken from modeSource
-    // when it is open, else the defaults of a new file.
-    bool open(const std::string& finalPath, std::FILE* modeSource);
+    bool open(const std::string& path);
     bool write(const void* data, std::size_t count);
     bool writeZeros(std::uint64_t count);
     // Copies `count` bytes from the current position of `in`; false when the
@@ -49,17 +48,21 @@ class TagsOutputFile {
     bool copyFrom(std::FILE* in, std::uint64_t count);
     // Copies everything from the current position of `in` to its end.
     bool copyRest(std::FILE* in);
-    // Flushes, closes and renames the file onto its final path.
-    bool commit();
+    // Flushes and closes; true when everything was written.
+    bool finish();
 
   private:
     // Copies up to `limit` bytes from the current position of `in`, stopping
     // early only at its end; false on a read or write failure.
     bool copy(std::FILE* in, std::uint64_t limit, std::uint64_t* copied);
-    void discard();
+    bool close();
 
     std::FILE* file_ = nullptr;
-    std::string tempPath_;
-    std::string finalPath_;
     bool failed_ = false;
 };
+
+// Writes `finalPath` as a whole: `fill` writes a file beside it, which is put
+// in its place only when fill succeeded; otherwise nothing appears there and
+// an earlier file of that name stays as it was.
+bool tagsWriteReplacing(const std::string& finalPath,
+                        const std::function<bool(TagsOutputFile&)>& fill);

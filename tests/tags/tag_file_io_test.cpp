@@ -24,33 +24,28 @@ TEST(TagsOutputFile, AppearsOnlyWhenCommitted) {
     TempFolder folder;
     const Bytes source = fakeAudio(3 << 20, 5);  // more than one copy block
     writeBytes(folder.file("src"), source);
-    {
-        TagsFile in = tagsOpenForReading(folder.file("src"));
-        TagsOutputFile out;
-        ASSERT_TRUE(out.open(folder.file("dst"), in.get()));
-        ASSERT_TRUE(out.write("head", 4));
-        ASSERT_TRUE(tagsSeek(in.get(), 10));
-        ASSERT_TRUE(out.copyFrom(in.get(), 100));
-        ASSERT_TRUE(out.writeZeros(5));
-        ASSERT_TRUE(out.copyRest(in.get()));
+    TagsFile in = tagsOpenForReading(folder.file("src"));
+    ASSERT_TRUE(tagsWriteReplacing(folder.file("dst"), [&](TagsOutputFile& out) {
         EXPECT_FALSE(fileExists(folder.file("dst")));
-        ASSERT_TRUE(out.commit());
-    }
+        return out.write("head", 4) && tagsSeek(in.get(), 10) && out.copyFrom(in.get(), 100) &&
+               out.writeZeros(5) && out.copyRest(in.get());
+    }));
     const Bytes expected =
         concat({bytesOf("head"), Bytes(source.begin() + 10, source.begin() + 110), Bytes(5, 0),
                 Bytes(source.begin() + 110, source.end())});
     EXPECT_EQ(readBytes(folder.file("dst")), expected);
-    {
-        TagsFile in = tagsOpenForReading(folder.file("src"));
-        TagsOutputFile out;
-        ASSERT_TRUE(out.open(folder.file("dropped"), in.get()));
-        ASSERT_TRUE(out.write("x", 1));
-        // More than the source holds: the copy fails and nothing is committed.
-        ASSERT_TRUE(tagsSeek(in.get(), source.size() - 10));
+    // More than the source holds: the copy fails, later writes fail too, and
+    // the earlier file stays.
+    writeBytes(folder.file("dropped"), bytesOf("earlier"));
+    EXPECT_FALSE(tagsWriteReplacing(folder.file("dropped"), [&](TagsOutputFile& out) {
+        EXPECT_TRUE(out.write("x", 1));
+        EXPECT_TRUE(tagsSeek(in.get(), source.size() - 10));
         EXPECT_FALSE(out.copyFrom(in.get(), 20));
-        EXPECT_FALSE(out.commit());
-    }
-    EXPECT_EQ(folder.entries().size(), 2u);  // src and dst, no leftovers
+        EXPECT_FALSE(out.write("y", 1));
+        return true;
+    }));
+    EXPECT_EQ(readBytes(folder.file("dropped")), bytesOf("earlier"));
+    EXPECT_EQ(folder.entries().size(), 3u);  // no leftovers
 }
 
 TEST(TagsOutputFile, CopiesFromAnotherFileSystem) {
@@ -63,13 +58,10 @@ TEST(TagsOutputFile, CopiesFromAnotherFileSystem) {
     writeBytes(sourcePath, source);
     {
         TagsFile in = tagsOpenForReading(sourcePath);
-        TagsOutputFile out;
-        ASSERT_TRUE(out.open(folder.file("dst"), in.get()));
-        ASSERT_TRUE(tagsSeek(in.get(), 1));
-        ASSERT_TRUE(out.copyFrom(in.get(), 1000));
-        ASSERT_TRUE(out.write("--", 2));
-        ASSERT_TRUE(out.copyRest(in.get()));
-        ASSERT_TRUE(out.commit());
+        ASSERT_TRUE(tagsWriteReplacing(folder.file("dst"), [&](TagsOutputFile& out) {
+            return tagsSeek(in.get(), 1) && out.copyFrom(in.get(), 1000) && out.write("--", 2) &&
+                   out.copyRest(in.get());
+        }));
     }
     std::remove(sourcePath.c_str());
     EXPECT_EQ(readBytes(folder.file("dst")),

@@ -1,0 +1,87 @@
+// libFuzzer target over the tag checks and writers: every input is written to
+// a file and run through both checks and both writers. A signed copy must
+// keep the size rules of its format; anything else must be refused with
+// nothing written.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/status.h"
+#include "tags/id3_signature.h"
+#include "tags/mp4_signature.h"
+#include "tags/tags_check.h"
+
+namespace {
+
+std::string scratchFolder() {
+    const char* shm = "/dev/shm";
+    const char* tmp = getenv("TMPDIR");
+    std::string base = access(shm, W_OK) == 0 ? shm : (tmp != nullptr ? tmp : "/tmp");
+    return base + "/izel-tags-fuzz-" + std::to_string(getpid());
+}
+
+long sizeOf(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return -1;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string base = scratchFolder();
+    const std::string input = base + ".in";
+    const std::string m4a = base + ".m4a";
+    const std::string mp3 = base + ".mp3";
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    if (f == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    int has = 0, code = 0, both = 0, checked = 0;
+    unsigned char flags[4];
+    TagsMp4CheckZELTag(input, &has, &code, flags);
+    TagsMp3CheckZELTag(input, &has, &code, flags);
+    std::rename(input.c_str(), m4a.c_str());
+    TagsCheckZELTag(m4a, &has, &both, &checked);
+    std::rename(m4a.c_str(), input.c_str());
+
+    std::int32_t mp4Code = 0;
+    const int mp4Status = TagsMp4InsertZELTag(input, m4a, "izel.example 1.0", 1, &mp4Code);
+    const long mp4Size = sizeOf(m4a);
+    if (mp4Status == OKAY && mp4Code == 10) {
+        if (mp4Size != static_cast<long>(size))
+            std::abort();  // the file size must not change
+        TagsMp4CheckZELTag(m4a, &has, &code, flags);
+        if (has != 1 || flags[0] != 3)
+            std::abort();
+    } else if (mp4Size != -1) {
+        std::abort();  // refused, yet something was written
+    }
+    std::remove(m4a.c_str());
+
+    Mp3InsertResult result;
+    const int mp3Status = TagsMp3InsertZELTag(input, mp3, "izel.example 1.0", 1, &result);
+    const long mp3Size = sizeOf(mp3);
+    if (mp3Status == OKAY && result.resultCode >= 4 && result.resultCode <= 8) {
+        const long growth = result.resultCode <= 6 ? 118 : 126;
+        if (mp3Size != static_cast<long>(size) + growth)
+            std::abort();
+        TagsMp3CheckZELTag(mp3, &has, &code, flags);
+        if (has != 1 || flags[0] != 3)
+            std::abort();
+    } else if (mp3Size != -1) {
+        std::abort();
+    }
+    std::remove(mp3.c_str());
+    std::remove(input.c_str());
+    return 0;
+}
