@@ -199,6 +199,20 @@ TEST_F(ProcessWavTest, FramesInEqualFramesOutAndTheFormatIsKept) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(ProcessWavTest, EverySupportedRateIsProcessed) {
+    // The high rates run the kernel at a divided rate, with the reverberator's
+    // lines bounded to its memory.
+    for (uint32_t rate : {16000u, 32000u, 48000u, 96000u, 192000u}) {
+        const auto samples = music(2 * 2048 + 3, 2, 0.5);
+        ASSERT_EQ(run(pcm16(2, rate, samples)), OKAY) << rate;
+        WaveFormat f;
+        const auto processed = samplesOf(out, &f);
+        EXPECT_EQ(processed.size(), samples.size()) << rate;
+        EXPECT_EQ(f.samplesPerSec, rate);
+        EXPECT_NE(processed, samples) << rate;
+    }
+}
+
 TEST_F(ProcessWavTest, ProgressRisesBlockByBlockAndReachesOneAtTheEnd) {
     // Read from another thread while the pass runs, as the user interface does.
     const uint32_t blocks = 40;
