@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "audio/dsp_test_support.h"
@@ -381,6 +384,63 @@ TEST(Ply0Settings, ResultingStageSettingsAt44100) {
     EXPECT_NEAR(word(c, ply0::kMaximizerRelease), 0.997776f, 1e-6f);
     EXPECT_EQ(intWord(c, ply0::kMaximizerLookAhead), 33);
     EXPECT_EQ(word(c, ply0::kMaximizerTarget), 0.32f);
+}
+
+// The kernel's output for the system's settings, stored as 16-bit samples:
+// a later faster path must stay within one step of it. With
+// IZEL_WRITE_REFERENCE=1 the test writes the file instead.
+TEST(Ply0Reference, OutputStaysWithinOneStepOfTheStoredReference) {
+    const int frames = 8192;
+    std::vector<float> buf = noiseSignal(2 * frames, 0.25f, 2024);
+    for (int n = 0; n < frames; ++n) {
+        const float tone =
+            0.6f * std::sin(2.0f * std::numbers::pi_v<float> * 220.0f * n / 44100.0f);
+        const float envelope = n < frames / 2 ? 0.3f : 1.4f;  // quiet, then into the limiter
+        buf[2 * n] = envelope * (buf[2 * n] + tone);
+        buf[2 * n + 1] = envelope * (buf[2 * n + 1] - 0.5f * tone);
+    }
+    auto com = makeSystemPly0(44100, 1);
+    ASSERT_NE(com, nullptr);
+    comWriteParamReal(com.get(), ply0::kMaximizerMaxGain, 2.0);
+    for (int done = 0; done < frames; done += 2048) {
+        ASSERT_EQ(comSftwrProcess(com.get(), buf.data() + 2 * done, 2048), OKAY);
+    }
+    std::vector<int16_t> actual(buf.size());
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const float v = std::clamp(buf[i] * 32768.0f, -32768.0f, 32767.0f);
+        actual[i] = static_cast<int16_t>(v);
+    }
+
+    const std::filesystem::path reference =
+        std::filesystem::path(__FILE__).parent_path() / "kernel_ply0_reference.s16";
+    const size_t bytes = actual.size() * sizeof(int16_t);
+    if (const char* write = std::getenv("IZEL_WRITE_REFERENCE"); write && *write == '1') {
+        std::ofstream(reference, std::ios::binary)
+            .write(reinterpret_cast<const char*>(actual.data()),
+                   static_cast<std::streamsize>(bytes));
+        GTEST_SKIP() << "wrote " << reference;
+    }
+    std::vector<int16_t> expected(actual.size());
+    std::ifstream in(reference, std::ios::binary);
+    ASSERT_TRUE(
+        in.read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(bytes)))
+        << "missing or short " << reference;
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const int diff = std::abs(int(actual[i]) - int(expected[i]));
+        if (diff > worst) {
+            worst = diff;
+            worstAt = i;
+        }
+    }
+    if (worst > 1) {
+        std::ofstream("kernel_ply0_reference.actual", std::ios::binary)
+            .write(reinterpret_cast<const char*>(actual.data()),
+                   static_cast<std::streamsize>(bytes));
+    }
+    EXPECT_LE(worst, 1) << "sample " << worstAt << " (frame " << worstAt / 2
+                        << "); output written to kernel_ply0_reference.actual";
 }
 
 }  // namespace
