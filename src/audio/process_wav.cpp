@@ -116,7 +116,7 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
         logLine(ctx, "processWavProcess() Entered ");
 
     // The files are declared after the processor so that they close first.
-    ZelSdkObj zel;
+    ZelSdkObj zel(ctx->log);
     CWave cwave_input;
     CWave cwave_output;
 

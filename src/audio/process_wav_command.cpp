@@ -24,6 +24,10 @@ class CaptureLog : public CSlout {
         lines.push_back(text);
         return 0;
     }
+    int WriteLineW(int, const std::string& text) override {
+        lines.push_back(text);
+        return 0;
+    }
     std::vector<std::string> lines;
 };
 

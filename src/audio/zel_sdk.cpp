@@ -13,8 +13,8 @@ constexpr int kFail = 1;
 
 }  // namespace
 
-ZelSdkObj::ZelSdkObj() : channels(2), inBits(16), outBits(16) {
-    if (zelportInit(port, "VIV", 0, nullptr) != 0) {
+ZelSdkObj::ZelSdkObj(CSlout* logger) : channels(2), inBits(16), outBits(16) {
+    if (zelportInit(port, "VIV", 0, logger) != 0) {
         port.reset();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class CSlout;
 struct ZelportContext;
 
 // The enhancement signal processor as the WAV pass uses it: told the input
@@ -10,7 +11,9 @@ struct ZelportContext;
 // construction failed answers 1 to everything.
 class ZelSdkObj {
   public:
-    ZelSdkObj();
+    // `logger` receives the error reports of the soft-DSP instances (a kernel
+    // that cannot be selected, allocated or initialised); null: none.
+    explicit ZelSdkObj(CSlout* logger = nullptr);
     ~ZelSdkObj();
     ZelSdkObj(const ZelSdkObj&) = delete;
     ZelSdkObj& operator=(const ZelSdkObj&) = delete;
