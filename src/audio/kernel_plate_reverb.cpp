@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "platform/status.h"
@@ -220,17 +221,52 @@ int32_t reverbLineRegion(const DspWord* p, ReverbLine line) {
 }
 
 int32_t reverbDelayWordsUsed(const DspWord* p) {
-    int32_t total = 0;
+    int64_t total = 0;
     for (int i = 0; i < kReverbLineCount; ++i) {
         total += p[kRegions + i].i;
     }
-    return total;
+    return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
+namespace {
+
+// Lengths, regions and taps as set by setLengths: every line at least one
+// sample, all inside the delay memory, every tap inside its line.
+bool linesValid(const DspWord* p) {
+    int64_t total = 0;
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        const int32_t len = p[kLengths + i].i;
+        const int32_t region = p[kRegions + i].i;
+        if (len < 1 || region < len) {
+            return false;
+        }
+        total += region;
+    }
+    if (total > kReverbDelayWords) {
+        return false;
+    }
+    for (int t = 0; t < kTapCount; ++t) {
+        const int32_t k = p[kTaps + t].i;
+        if (k < 0 || k >= p[kLengths + kTapTable[t].line].i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
-    // Lines are not set up until the first init with flag 1 or 4.
-    if (p[kLengths].i <= 0 || reverbDelayWordsUsed(p) > kReverbDelayWords) {
-        return;
+    // Line words that do not describe lines inside the delay memory (never
+    // derived, or overwritten) are derived afresh from rate and size, with
+    // the lines cleared.
+    if (!linesValid(p)) {
+        if (p[kRate].i <= 0) {
+            return;
+        }
+        setLengths(p);
+        std::fill(mem + 2 * kReverbTableWords, mem + kReverbMemWords, DspWord{0});
+        clearState(p);
     }
     const bool stereo = p[ply0::kStereoFlag].i != 0;
     const float dry = p[kDry].f;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <numbers>
 
 #include "audio/dsp_test_support.h"
@@ -237,6 +239,56 @@ TEST(Ply0Kernel, LoudInputStaysUnderTheCeilingWithTheDelayOfTheLookAhead) {
         EXPECT_NE(buf[33 * channels], 0.0f);
         for (float v : buf) {
             ASSERT_LE(std::fabs(v), std::nextafter(0.966051f, 2.0f));
+        }
+    }
+}
+
+TEST(Ply0Kernel, ArbitraryParameterWordsStayInsideTheKernelsMemory) {
+    // Whatever lands in the words of the five blocks (lengths, positions,
+    // counters, NaN, huge values), processing stays inside the parameter
+    // and DSP memory and ends. The buffer always has room for stereo frames,
+    // as a stereo flag set in any block reads it as stereo.
+    const int32_t ints[] = {INT32_MIN, -7,   -1,   0,    1,      2,       33,       96,
+                            97,        2408, 2409, 5000, 262144, 1 << 30, INT32_MAX};
+    const float reals[] = {-1e30f,
+                           -2.0f,
+                           -0.5f,
+                           0.0f,
+                           0.3f,
+                           1.0f,
+                           1.5f,
+                           16.0f,
+                           1e30f,
+                           std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int round = 0; round < 12; ++round) {
+        const int rate = round % 3 == 0 ? 192000 : 44100;
+        auto com = makeSystemPly0(rate, static_cast<int>(round % 2));
+        ASSERT_NE(com, nullptr);
+        std::vector<float> buf(2 * 3000);
+        for (int burst = 0; burst < 4; ++burst) {
+            for (int w = 0; w < 60; ++w) {
+                const long offset = static_cast<long>(next(1280));
+                if (offset % 256 == ply0::kStereoFlag && offset != ply0::kStereoFlag) {
+                    continue;  // stage flags stay as loaded; block 0's may change
+                }
+                if (next(2) == 0) {
+                    comWriteParamInt(com.get(), offset, ints[next(std::size(ints))]);
+                } else {
+                    comWriteParamReal(com.get(), offset, reals[next(std::size(reals))]);
+                }
+            }
+            buf = noiseSignal(buf.size(), 0.5f, seed);
+            ASSERT_EQ(comSftwrProcess(com.get(), buf.data(), 3000), OKAY);
+            if (burst == 2) {
+                ASSERT_EQ(comSftwrInit(com.get(), kSoftDspInitRate | kSoftDspInitClear, rate),
+                          OKAY);
+            }
         }
     }
 }
