@@ -107,8 +107,15 @@ void expectValidSignedMp3(const std::string& source, const std::string& signedCo
     ASSERT_EQ(out.size(), in.size() + growth);
     EXPECT_EQ(id3TagSize(out), id3TagSize(in) + growth);
     EXPECT_EQ(lines(mutagenId3(signedCopy)).front(), std::to_string(id3TagSize(in) + 10 + growth));
-    EXPECT_TRUE(
-        std::equal(in.begin() + 10 + id3TagSize(in), in.end(), out.begin() + 10 + id3TagSize(out)));
+    // A v2.4 footer repeats the header, new size included; the audio follows.
+    const std::size_t footer = in[3] == 4 && (in[5] & 0x10) != 0 ? 10 : 0;
+    if (footer != 0) {
+        const Bytes expected = concat({bytesOf("3DI"), Bytes(out.begin() + 3, out.begin() + 10)});
+        EXPECT_TRUE(
+            std::equal(expected.begin(), expected.end(), out.begin() + 10 + id3TagSize(out)));
+    }
+    EXPECT_TRUE(std::equal(in.begin() + 10 + id3TagSize(in) + footer, in.end(),
+                           out.begin() + 10 + id3TagSize(out) + footer));
 }
 
 }  // namespace
@@ -126,26 +133,54 @@ TEST(TagsTools, SignedMp3sFromFfmpegStayValid) {
     }
 }
 
-// An extended header stays first, the frames go behind it: mutagen still
-// finds every old frame.
-TEST(TagsTools, SignedMp3WithExtendedHeaderStaysValid) {
-    TempFolder folder;
-    const Bytes plain = readBytes(makeMp3(folder, "plain.mp3", 4));
-    const std::uint32_t size = id3TagSize(plain);
-    const Bytes extended = {0, 0, 0, 6, 1, 0};
-    Bytes withExtended = concat({Bytes(plain.begin(), plain.begin() + 10), extended,
-                                 Bytes(plain.begin() + 10, plain.end())});
-    withExtended[5] |= 0x40;
-    const Bytes sizeBytes = syncSafe(size + 6);
-    std::copy(sizeBytes.begin(), sizeBytes.end(), withExtended.begin() + 6);
-    const std::string source = folder.file("extended.mp3");
-    writeBytes(source, withExtended);
-    ASSERT_EQ(mutagenTags(source), mutagenTags(folder.file("plain.mp3")));  // a sound source
+std::uint32_t readSyncSafe(const Bytes& b, std::size_t at) {
+    return ((std::uint32_t{b[at]} & 0x7f) << 21) | ((std::uint32_t{b[at + 1]} & 0x7f) << 14) |
+           ((std::uint32_t{b[at + 2]} & 0x7f) << 7) | (b[at + 3] & 0x7f);
+}
 
-    Mp3InsertResult result;
-    ASSERT_EQ(TagsMp3InsertZELTag(source, folder.file("signed.mp3"), kMarker, 1, &result), OKAY);
-    ASSERT_EQ(result.resultCode, 8);
-    expectValidSignedMp3(source, folder.file("signed.mp3"), 126);
+// FFmpeg's ID3v2.4 tag given an extended header: the frames must go behind it
+// (in front of it mutagen would lose every old frame).
+Bytes withExtendedHeader(const Bytes& plain) {
+    Bytes out = concat({Bytes(plain.begin(), plain.begin() + 10), Bytes{0, 0, 0, 6, 1, 0},
+                        Bytes(plain.begin() + 10, plain.end())});
+    out[5] |= 0x40;
+    const Bytes size = syncSafe(id3TagSize(plain) + 6);
+    std::copy(size.begin(), size.end(), out.begin() + 6);
+    return out;
+}
+
+// FFmpeg's ID3v2.4 tag without its padding and with a footer, which must
+// follow the grown tag with the new size.
+Bytes withFooter(const Bytes& plain) {
+    const std::size_t tagEnd = 10 + id3TagSize(plain);
+    std::size_t framesEnd = 10;
+    while (framesEnd + 10 <= tagEnd && plain[framesEnd] != 0)
+        framesEnd += 10 + readSyncSafe(plain, framesEnd + 4);
+    const std::uint32_t size = static_cast<std::uint32_t>(framesEnd - 10);
+    const Bytes header = concat({bytesOf("ID3"), Bytes{4, 0, 0x10}, syncSafe(size)});
+    Bytes footer = header;
+    std::copy_n(bytesOf("3DI").begin(), 3, footer.begin());
+    return concat({header, Bytes(plain.begin() + 10, plain.begin() + framesEnd), footer,
+                   Bytes(plain.begin() + tagEnd, plain.end())});
+}
+
+TEST(TagsTools, SignedMp3WithExtendedHeaderOrFooterStaysValid) {
+    TempFolder folder;
+    const std::string plainPath = makeMp3(folder, "plain.mp3", 4);
+    const Bytes plain = readBytes(plainPath);
+    const std::vector<std::pair<std::string, Bytes>> sources = {
+        {"extended.mp3", withExtendedHeader(plain)}, {"footer.mp3", withFooter(plain)}};
+    for (const auto& [name, bytes] : sources) {
+        SCOPED_TRACE(name);
+        const std::string source = folder.file(name);
+        writeBytes(source, bytes);
+        ASSERT_EQ(mutagenTags(source), mutagenTags(plainPath));  // a sound source
+        Mp3InsertResult result;
+        const std::string out = folder.file("signed-" + name);
+        ASSERT_EQ(TagsMp3InsertZELTag(source, out, kMarker, 1, &result), OKAY);
+        ASSERT_EQ(result.resultCode, 8);
+        expectValidSignedMp3(source, out, 126);
+    }
 }
 
 TEST(TagsTools, SignedM4aStaysValid) {
