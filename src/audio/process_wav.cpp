@@ -1,5 +1,6 @@
 #include "audio/process_wav.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "audio/zel_sdk.h"
 #include "platform/status.h"
 #include "platform/trace_log.h"
+
+// The block buffer holds the file's little-endian samples as they are read.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
