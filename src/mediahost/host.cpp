@@ -19,6 +19,7 @@ std::mutex& instanceMutex() {
 
 struct Instance {
     HostOptions options;
+    HostWindowFactory windowFactory;
     std::shared_ptr<HostCore> core;
     std::string lastError;
 };
@@ -105,28 +106,39 @@ std::string hostPrefsFolder(const HostOptions& options) {
     return base.empty() ? std::string() : base + "Apple Computer/iTunes/";
 }
 
+void hostSetWindowFactory(HostWindowFactory factory) {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    instance().windowFactory = std::move(factory);
+}
+
 HRESULT hostCreateInstance(std::shared_ptr<IiTunes>& app) {
     app.reset();
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    Instance& inst = instance();
-    if (inst.core && inst.core->alive()) {
-        app = makeAppObject(inst.core);
-        inst.lastError.clear();
-        return S_OK;
+    HostWindowFactory openWindow;
+    {
+        std::lock_guard<std::mutex> lock(instanceMutex());
+        Instance& inst = instance();
+        if (inst.core && inst.core->alive()) {
+            app = makeAppObject(inst.core);
+            inst.lastError.clear();
+            return S_OK;
+        }
+        HostOptions options = inst.options;
+        options.dataFolder = hostDataFolder(options);
+        options.prefsFolder = hostPrefsFolder(options);
+        if (options.dataFolder.empty()) {
+            inst.lastError = "No data folder: neither XDG_DATA_HOME nor HOME is set.";
+            return REGDB_E_CLASSNOTREG;
+        }
+        std::shared_ptr<HostCore> core;
+        const HRESULT hr = HostCore::bringUp(options, core, inst.lastError);
+        if (hr != S_OK)
+            return hr;
+        inst.core = core;
+        app = makeAppObject(core);
+        openWindow = inst.windowFactory;
     }
-    HostOptions options = inst.options;
-    options.dataFolder = hostDataFolder(options);
-    options.prefsFolder = hostPrefsFolder(options);
-    if (options.dataFolder.empty()) {
-        inst.lastError = "No data folder: neither XDG_DATA_HOME nor HOME is set.";
-        return REGDB_E_CLASSNOTREG;
-    }
-    std::shared_ptr<HostCore> core;
-    const HRESULT hr = HostCore::bringUp(options, core, inst.lastError);
-    if (hr != S_OK)
-        return hr;
-    inst.core = core;
-    app = makeAppObject(core);
+    if (openWindow)
+        openWindow(app);
     return S_OK;
 }
 

@@ -249,6 +249,21 @@ TEST_F(EventsTest, CreationFailsWhenNotInstalledUnavailableInUseOrDamaged) {
     EXPECT_EQ(hostCreateInstance(app), REGDB_E_CLASSNOTREG);
 }
 
+TEST_F(EventsTest, BringUpOpensTheRegisteredWindowAttachDoesNot) {
+    quit();
+    int windows = 0;
+    hostSetWindowFactory([&](const std::shared_ptr<IiTunes>& app) {
+        ++windows;
+        std::string version;
+        EXPECT_EQ(app->get_Version(version), S_OK);  // the host is usable from the factory
+    });
+    up();
+    std::shared_ptr<IiTunes> attached;
+    ASSERT_EQ(hostCreateInstance(attached), S_OK);
+    hostSetWindowFactory(nullptr);
+    EXPECT_EQ(windows, 1);
+}
+
 TEST_F(EventsTest, InstallWritesAPreferencesPropertyListAndKeepsAnExistingOne) {
     const std::string prefs = options_.prefsFolder + "iTunesPrefs.xml";
     const std::string text = readText(prefs);

@@ -7,6 +7,7 @@
 // threads) or attaches to the one already up. It ends with IiTunes::Quit.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,11 @@ std::string hostPrefsFolder(const HostOptions& options);
 // its library file is damaged (hostLastError says which, with the path). A
 // damaged library file is left as it is.
 HRESULT hostCreateInstance(std::shared_ptr<IiTunes>& app);
+// The host window: when the application registers a factory, every
+// bring-up (not an attach) calls it, on the calling thread and outside the
+// host's locks, with the new application object. Null: no window.
+using HostWindowFactory = std::function<void(const std::shared_ptr<IiTunes>& app)>;
+void hostSetWindowFactory(HostWindowFactory factory);
 // Why the last bring-up failed; empty after a success.
 std::string hostLastError();
 // True while the process's host is up (stands in for "the host's window
