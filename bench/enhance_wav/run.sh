@@ -9,7 +9,8 @@
 # added), CPU (core to pin to, default 0), WORK (scratch folder, default a new
 # folder under /tmp), NO_CALLGRIND=1 to skip the instruction count.
 # Needs: ffmpeg (with the LADSPA filter), the caps LADSPA plugins, sox,
-# valgrind, taskset, /usr/bin/time (scripts/setup --bench installs them).
+# valgrind, taskset (scripts/setup --bench installs them) and /usr/bin/time
+# (Debian package time).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
