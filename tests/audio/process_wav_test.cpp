@@ -277,6 +277,13 @@ TEST_F(ProcessWavTest, QuietFilesAreRaisedByThePreScan) {
     ASSERT_EQ(run(bytes, 0), OKAY);
     const double without = rms(samplesOf(out), 20000);
     EXPECT_NEAR(withScan / without, 3.0 / 1.717908, 0.1);
+
+    // Shorter than one block: no pre-scan, the gain setting's maximum stays.
+    const std::vector<int16_t> shortQuiet(quiet.begin(), quiet.begin() + 2 * 2047);
+    ASSERT_EQ(run(pcm16(2, 44100, shortQuiet), 1), OKAY);
+    const std::string scanned = readFile(out);
+    ASSERT_EQ(run(pcm16(2, 44100, shortQuiet), 0), OKAY);
+    EXPECT_EQ(readFile(out), scanned);
 }
 
 TEST_F(ProcessWavTest, UnsupportedFormatsWriteNothing) {
