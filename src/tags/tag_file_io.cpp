@@ -78,7 +78,7 @@ bool TagsOutputFile::copyFrom(std::FILE* in, std::uint64_t count) {
     std::uint64_t copied = 0;
     if (copy(in, count, &copied) && copied == count)
         return true;
-    failed_ = true;  // a short copy never becomes a committed file
+    failed_ = true;  // a short copy never becomes a finished file
     return false;
 }
 

@@ -18,7 +18,8 @@ struct TagsFileCloser {
 };
 using TagsFile = std::unique_ptr<std::FILE, TagsFileCloser>;
 
-// Opens a file for binary reading; null on failure (including a folder).
+// Opens a regular file for binary reading; null on failure and for anything
+// else (a folder, a named pipe, a device).
 TagsFile tagsOpenForReading(const std::string& path);
 
 // Size of an open file in bytes, -1 on failure. The position is left unchanged.
