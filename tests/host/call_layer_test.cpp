@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/conversion.h"
 #include "host_fixture.h"
 
 namespace {
@@ -92,6 +93,13 @@ TEST_F(CallLayerTest, EachWrapperRetriesItsOwnSetOnly) {
             hr = itunesSdk_IiTunes_ConvertTrack2(context, nullptr, status);
         } else {
             hr = itunesSdk_IiTunes_Pause(context);
+        }
+        // A conversion the host started runs to its end before the next case.
+        int timedOut = 0;
+        if (status) {
+            ASSERT_EQ(itunesSdkUtils_WaitForAsynchronousTaskToComplete(context, status.get(), 3600,
+                                                                       timedOut),
+                      OKAY);
         }
         EXPECT_EQ(hostFaults().calls(key), c.retried ? 2 : 1);
         char retrying[64];
