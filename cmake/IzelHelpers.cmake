@@ -2,7 +2,7 @@
 
 function(izel_apply_build_flags)
   add_compile_options(-Wall -Wextra -Werror)
-  if(NOT IZEL_SANITIZE STREQUAL "")
+  if(NOT IZEL_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # gcc's flow analysis gives false maybe-uninitialized warnings inside the
     # standard library when instrumented; the normal build still checks it.
     add_compile_options(-Wno-maybe-uninitialized)
