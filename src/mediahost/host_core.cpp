@@ -260,6 +260,8 @@ void HostCore::shutdown() {
     {
         std::lock_guard<std::timed_mutex> lock(mutex_);
         alive_.store(false);
+        // Sinks often hold the application object: let go of them.
+        appSinks.clear();
         store.setMeta("volume", lib.volume);
         store.close();
     }
@@ -824,6 +826,10 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
         op->inProgress = false;
     }
     postConversionEvent(op, ITConvertOperationComplete, {});
+    // Nothing more comes from this conversion; a sink that holds its status
+    // object would otherwise keep both alive.
+    std::lock_guard<std::mutex> lock(op->mutex);
+    op->sinks.clear();
 }
 
 // ---- Player ---------------------------------------------------------------------

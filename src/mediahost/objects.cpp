@@ -872,7 +872,8 @@ class ConvertStatusObject final : public IITConvertOperationStatus {
             return E_POINTER;
         std::lock_guard<std::mutex> lock(op_->mutex);
         cookie = op_->nextCookie++;
-        op_->sinks.emplace(cookie, sink);
+        if (op_->inProgress)  // a finished conversion sends nothing more
+            op_->sinks.emplace(cookie, sink);
         return S_OK;
     }
     HRESULT Unadvise(uint32_t cookie) override {
@@ -880,7 +881,10 @@ class ConvertStatusObject final : public IITConvertOperationStatus {
         if (call.failed())
             return call.hr();
         std::lock_guard<std::mutex> lock(op_->mutex);
-        return op_->sinks.erase(cookie) == 1 ? S_OK : E_INVALIDARG;
+        if (cookie == 0 || cookie >= op_->nextCookie)
+            return E_INVALIDARG;
+        op_->sinks.erase(cookie);
+        return S_OK;
     }
 
   protected:

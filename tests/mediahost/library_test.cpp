@@ -348,8 +348,9 @@ TEST_F(LibraryTest, EveryDetailReadsBackAsWritten) {
         {&IITTrack::put_TrackNumber, &IITTrack::get_TrackNumber},
         {&IITTrack::put_Year, &IITTrack::get_Year},
     };
-    for (size_t i = 0; i < std::size(ints); ++i)
-        ASSERT_EQ(((*f).*ints[i].first)(static_cast<int32_t>(10 + i)), S_OK);
+    int32_t next = 10;
+    for (const auto& [put, get] : ints)
+        ASSERT_EQ(((*f).*put)(next++), S_OK);
     ASSERT_EQ(f->put_Compilation(VARIANT_TRUE), S_OK);
     EXPECT_EQ(f->put_Rating(101), E_INVALIDARG);
 
@@ -364,10 +365,11 @@ TEST_F(LibraryTest, EveryDetailReadsBackAsWritten) {
         ASSERT_EQ(((*f).*get)(value), S_OK);
         EXPECT_EQ(value, text + std::to_string(index++));
     }
-    for (size_t i = 0; i < std::size(ints); ++i) {
+    int32_t expected = 10;
+    for (const auto& [put, get] : ints) {
         int32_t value = 0;
-        ASSERT_EQ(((*f).*ints[i].second)(value), S_OK);
-        EXPECT_EQ(value, static_cast<int32_t>(10 + i));
+        ASSERT_EQ(((*f).*get)(value), S_OK);
+        EXPECT_EQ(value, expected++);
     }
     VARIANT_BOOL compilation = VARIANT_FALSE;
     ASSERT_EQ(f->get_Compilation(compilation), S_OK);
