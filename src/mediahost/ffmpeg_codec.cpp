@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -351,7 +352,6 @@ class Converter {
             return true;
         buffer_.reset();
         planes_.assign(static_cast<size_t>(std::max(layout_.nb_channels, 1)), nullptr);
-        uint8_t* data = nullptr;
         int linesize = 0;
         const int rc =
             av_samples_alloc(planes_.data(), &linesize, layout_.nb_channels, samples, format_, 0);
@@ -360,8 +360,7 @@ class Converter {
             capacity_ = 0;
             return false;
         }
-        data = planes_[0];
-        buffer_.reset(data);
+        buffer_.reset(planes_[0]);  // one block holds every plane
         capacity_ = samples;
         return true;
     }
@@ -474,16 +473,19 @@ bool decodeToWav(Source& source, const std::string& output, const MediaCodec::Pr
     return ok;
 }
 
-// A rate the encoder takes: the source's when it can, else 48000 for the
-// 48 kHz family and 44100 for the rest.
-int encoderRate(const AVCodec* codec, int sourceRate) {
+// A rate the encoder takes, at most `maxRate`: the source's when it can,
+// else 48000 for the 48 kHz family and 44100 for the rest.
+int encoderRate(const AVCodec* codec, int sourceRate, int maxRate) {
+    const int fallback = sourceRate % 48000 == 0 ? 48000 : 44100;
+    if (sourceRate > maxRate)
+        return fallback;
     const int* rates = codec->supported_samplerates;
     if (rates == nullptr)
         return sourceRate;
     for (const int* r = rates; *r != 0; ++r)
         if (*r == sourceRate)
             return sourceRate;
-    return sourceRate % 48000 == 0 ? 48000 : 44100;
+    return fallback;
 }
 
 AVSampleFormat encoderFormat(const AVCodec* codec, AVSampleFormat source) {
@@ -506,7 +508,8 @@ class EncoderFeed {
   public:
     using PacketSink = std::function<bool(AVPacket*, std::string&)>;
 
-    bool open(const char* name, Source& source, int kbps, bool globalHeader, std::string& why) {
+    bool open(const char* name, Source& source, int kbps, int maxRate, bool globalHeader,
+              std::string& why) {
         const AVCodec* codec = avcodec_find_encoder_by_name(name);
         if (codec == nullptr) {
             why = std::string("FFmpeg has no ") + name + " encoder";
@@ -518,7 +521,7 @@ class EncoderFeed {
             return false;
         }
         AVCodecContext* c = encoder_.get();
-        c->sample_rate = encoderRate(codec, source.sampleRate());
+        c->sample_rate = encoderRate(codec, source.sampleRate(), maxRate);
         c->sample_fmt = encoderFormat(codec, source.sampleFormat());
         AVChannelLayout layout = outputLayout(source.channels());
         av_channel_layout_copy(&c->ch_layout, &layout);
@@ -665,7 +668,9 @@ std::vector<Mp4MetadataItem> mp4Items(const EncodeDetails& d, const std::string&
 bool encodeAac(Source& source, const std::string& output, int kbps, const EncodeDetails& details,
                const MediaCodec::Progress& progress, std::string& why) {
     EncoderFeed feed;
-    if (!feed.open("aac", source, kbps, true, why))
+    // The MP4 sample entry holds rates up to 65535; players write AAC at
+    // 48 kHz at most.
+    if (!feed.open("aac", source, kbps, 48000, true, why))
         return false;
     AVCodecContext* enc = feed.encoder();
     const uint32_t rate = static_cast<uint32_t>(enc->sample_rate);
@@ -720,7 +725,7 @@ bool encodeAac(Source& source, const std::string& output, int kbps, const Encode
 bool encodeMp3(Source& source, const std::string& output, int kbps, const EncodeDetails& details,
                const MediaCodec::Progress& progress, std::string& why) {
     EncoderFeed feed;
-    if (!feed.open("libmp3lame", source, kbps, false, why))
+    if (!feed.open("libmp3lame", source, kbps, 48000, false, why))
         return false;
     AVCodecContext* enc = feed.encoder();
     AVFormatContext* raw = nullptr;
@@ -961,6 +966,13 @@ bool FfmpegCodec::convertWithDetails(const std::string& input, const std::string
     if (encoderName != "WAV Encoder" && encoderName != "AAC Encoder" &&
         encoderName != "MP3 Encoder") {
         why = "no encoder named \"" + encoderName + "\"";
+        return false;
+    }
+    std::string extension = input.substr(std::min(input.size(), input.find_last_of('.') + 1));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (input.find_last_of('.') != std::string::npos && extension == "m4p") {
+        why = "protected song: it cannot be converted: " + input;
         return false;
     }
     Source source;

@@ -32,7 +32,9 @@ class FfmpegCodec : public MediaCodec {
 
     bool probe(const std::string& path, MediaProbe& out, std::string& why) override;
     // Encoded files carry the source's own details (its tags, or its file
-    // name as the name when it has none).
+    // name as the name when it has none), at the source's rate up to 48 kHz
+    // (above: 48000 or 44100), in mono or stereo. A protected song (extension
+    // .m4p) probes but is not converted.
     bool convert(const std::string& input, const std::string& output,
                  const std::string& encoderName, const Progress& progress,
                  std::string& why) override;

@@ -197,6 +197,15 @@ TEST(CodecBadInput, FailsClearlyWithoutLeavingAFile) {
     ASSERT_TRUE(codec->convert(cut, dir.file("cut.wav"), "WAV Encoder", nullptr, why)) << why;
     EXPECT_NEAR(std::atof(probe(dir.file("cut.wav"))["duration"].c_str()), 1.0, 0.1);
 
+    // A protected song is read but not converted.
+    const std::string m4p = dir.file("protected.m4p");
+    writeBytes(m4p, std::string(m4a.begin(), m4a.end()));
+    MediaProbe p;
+    EXPECT_TRUE(codec->probe(m4p, p, why)) << why;
+    EXPECT_FALSE(codec->convert(m4p, dir.file("p.wav"), "WAV Encoder", nullptr, why));
+    EXPECT_NE(why.find("protected"), std::string::npos);
+    EXPECT_FALSE(exists(dir.file("p.wav")));
+
     // An unknown encoder and an output folder that does not exist.
     EXPECT_FALSE(codec->convert(good, dir.file("x.ogg"), "Ogg Encoder", nullptr, why));
     EXPECT_NE(why.find("Ogg Encoder"), std::string::npos);

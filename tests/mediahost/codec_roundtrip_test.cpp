@@ -183,18 +183,27 @@ TEST_F(CodecRoundTrip, WavKeepsTheSourceRateAndMixesDownToStereo) {
     }
 }
 
-TEST_F(CodecRoundTrip, MonoSourceGivesMonoAacAndMp3) {
-    const std::string in = dir_.file("mono.wav");
-    ffmpegMake(toneSource(1.0, 44100, 1), "-c:a pcm_s16le", in);
-    for (const char* encoder : {"AAC Encoder", "MP3 Encoder"}) {
-        SCOPED_TRACE(encoder);
-        const std::string out =
-            dir_.file(std::string("mono.") + (encoder[0] == 'A' ? "m4a" : "mp3"));
-        std::string why;
-        ASSERT_TRUE(makeFfmpegCodec(256, 256)->convert(in, out, encoder, nullptr, why)) << why;
-        auto info = probe(out);
-        EXPECT_EQ(info["channels"], "1");
-        EXPECT_EQ(decodeComplaints(out, nullptr, 1), "");
+TEST_F(CodecRoundTrip, EncodersKeepMonoAndTakeHighRatesDownTo48k) {
+    struct Case {
+        const char* name;
+        int rate, channels;
+        const char* outRate;
+        const char* outChannels;
+    } cases[] = {{"mono", 44100, 1, "44100", "1"}, {"96 kHz", 96000, 2, "48000", "2"}};
+    for (const Case& c : cases) {
+        const std::string in = dir_.file(std::string(c.name) + ".wav");
+        ffmpegMake(toneSource(0.5, c.rate, c.channels), "-c:a pcm_s16le", in);
+        for (const char* encoder : {"AAC Encoder", "MP3 Encoder"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + encoder);
+            const std::string out =
+                dir_.file(std::string(c.name) + (encoder[0] == 'A' ? ".m4a" : ".mp3"));
+            std::string why;
+            ASSERT_TRUE(makeFfmpegCodec(256, 256)->convert(in, out, encoder, nullptr, why)) << why;
+            auto info = probe(out);
+            EXPECT_EQ(info["sample_rate"], c.outRate);
+            EXPECT_EQ(info["channels"], c.outChannels);
+            EXPECT_EQ(decodeComplaints(out, nullptr, c.channels), "");
+        }
     }
 }
 
