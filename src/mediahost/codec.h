@@ -18,6 +18,9 @@ struct MediaProbe {
     std::string name, artist, album, genre;
 };
 
+// The host calls probe from any thread that imports or plays a file (with
+// its lock held) while convert runs on its worker: an implementation must
+// allow both at once.
 class MediaCodec {
   public:
     // progress(done, maximum); answers false to abandon the conversion.
