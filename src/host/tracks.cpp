@@ -94,8 +94,10 @@ int itunesSdkGetSongFileExtension(ItunesSdkContext* context, const TrackIds& ids
         return NOT_OKAY;
     if (pathFound == 0)
         return OKAY;
+    // Only a dot in the file name starts an extension ("/a.b/song" has none).
     const size_t dot = path.rfind('.');
-    if (path.empty() || dot == std::string::npos) {
+    const size_t slash = path.rfind('/');
+    if (path.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         itunesSdkTrace(context,
                        "                  itunesSdkGetSongFileExtension: no extension in %s",
                        path.c_str());
@@ -441,7 +443,10 @@ int itunesSdkUtils_GetTrackNameAndPath(ItunesSdkContext* context, IITTrack* trac
     if (itunesSdk_IITTrack_get_Name(context, track, name) != S_OK)
         return NOT_OKAY;
     std::shared_ptr<IITFileOrCDTrack> fileTrack;
-    if (itunesSdk_IITTrack_QueryInterface(context, track, fileTrack) != S_OK || !fileTrack)
+    const HRESULT queried = itunesSdk_IITTrack_QueryInterface(context, track, fileTrack);
+    if (queried == E_NOINTERFACE)
+        return OKAY;  // a stream: no location
+    if (queried != S_OK || !fileTrack)
         return NOT_OKAY;
     const HRESULT hr = itunesSdk_IITFileOrCDTrack_get_Location(context, fileTrack.get(), location);
     return hr == S_OK || hr == S_FALSE ? OKAY : NOT_OKAY;

@@ -61,6 +61,7 @@ TEST_F(TracksTest, StopRequestEndsTheEnumerationAfterTheCurrentTrack) {
 TEST_F(TracksTest, PathsAndExtensions) {
     const TrackIds song = addTrack("Song", "/music/Straße \"Live\".m4a");
     const TrackIds noDot = addTrack("Odd", "/music/noextension");
+    const TrackIds dottedFolder = addTrack("Folder", "/music/v1.2/noextension");
     const TrackIds stream = addTrack("Radio", "http://radio.example/s.mp3", ITTrackKindURL);
     std::string path, extension;
     int found = 0;
@@ -70,8 +71,15 @@ TEST_F(TracksTest, PathsAndExtensions) {
     ASSERT_EQ(itunesSdkGetSongFileExtension(context, song, extension, found), OKAY);
     EXPECT_EQ(extension, "M4A");
     EXPECT_EQ(itunesSdkGetSongFileExtension(context, noDot, extension, found), NOT_OKAY);
+    EXPECT_EQ(itunesSdkGetSongFileExtension(context, dottedFolder, extension, found), NOT_OKAY);
     ASSERT_EQ(itunesSdkGetFullpathFromIDs(context, stream, path, found), OKAY);
     EXPECT_EQ(found, 0);
+    std::string streamName, streamLocation = "x";
+    ASSERT_EQ(itunesSdkUtils_GetTrackNameAndPath(context, trackOf(stream).get(), streamName,
+                                                 streamLocation),
+              OKAY);
+    EXPECT_EQ(streamName, "Radio");
+    EXPECT_EQ(streamLocation, "");
 
     // A track deleted meanwhile is not an error.
     ASSERT_EQ(itunesSdk_IITTrack_Delete(context, trackOf(song).get()), S_OK);
