@@ -27,20 +27,6 @@ double number(const std::map<std::string, std::string>& values, const std::strin
     return it == values.end() ? -1.0 : std::atof(it->second.c_str());
 }
 
-// The sizes of the audio packets, as ffprobe reads them from the container.
-std::vector<int> packetSizes(const std::string& path) {
-    std::vector<int> sizes;
-    const ToolRun r =
-        run("ffprobe -v error -select_streams a:0 -show_entries packet=size "
-            "-of csv=p=0 " +
-            quote(path));
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            sizes.push_back(std::atoi(line.c_str()));
-    return sizes;
-}
-
 class CodecRoundTrip : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -61,6 +47,8 @@ class CodecRoundTrip : public ::testing::Test {
 std::filesystem::path CodecRoundTrip::folder_;
 
 TEST_F(CodecRoundTrip, SourcesToWavAndBackToAacAndMp3AtBothRates) {
+    std::vector<std::string> mp3s;
+    std::string mp3Expected;
     for (const std::string extension : {"mp3", "m4a"}) {
         SCOPED_TRACE(extension);
         const std::string wav = dir_.file(extension + ".wav");
@@ -93,7 +81,8 @@ TEST_F(CodecRoundTrip, SourcesToWavAndBackToAacAndMp3AtBothRates) {
                 dir_.file(extension + "_" + std::to_string(c.kbps) + "." + c.extension);
             ASSERT_TRUE(makeFfmpegCodec(c.kbps, c.kbps)->convert(wav, out, c.encoder, nullptr, why))
                 << why;
-            auto info = probe(out);
+            std::vector<int> sizes;
+            auto info = probe(out, &sizes);
             EXPECT_EQ(info["codec_name"], c.codecName);
             EXPECT_EQ(info["sample_rate"], "44100");
             EXPECT_EQ(info["channels"], "2");
@@ -106,7 +95,6 @@ TEST_F(CodecRoundTrip, SourcesToWavAndBackToAacAndMp3AtBothRates) {
                 // within the decoder's buffer (6144 bits a channel), never
                 // falling behind it.
                 EXPECT_NEAR(number(info, "bit_rate"), target, target * 0.001);
-                const std::vector<int> sizes = packetSizes(out);
                 ASSERT_GT(sizes.size(), 50u);
                 double total = 0;
                 for (size_t i = 0; i + 1 < sizes.size(); ++i) {
@@ -127,16 +115,20 @@ TEST_F(CodecRoundTrip, SourcesToWavAndBackToAacAndMp3AtBothRates) {
                 // counts whole frames, delay and padding included.
                 EXPECT_NEAR(static_cast<double>(decoded), static_cast<double>(frames), 1152.0);
                 EXPECT_NEAR(number(info, "duration"), seconds, 2 * 1152.0 / kRate);
-                const ToolRun m = python(
-                    "import sys\nfrom mutagen.mp3 import MP3, BitrateMode\n"
-                    "f = MP3(sys.argv[1])\n"
-                    "print(round(f.info.bitrate / 1000), f.info.bitrate_mode == BitrateMode.CBR, "
-                    "f.tags.version)\n",
-                    {out});
-                EXPECT_EQ(m.out, std::to_string(c.kbps) + " True (2, 3, 0)\n");
+                mp3s.push_back(out);
+                mp3Expected += std::to_string(c.kbps) + " True (2, 3, 0)\n";
             }
         }
     }
+    // mutagen reads the MP3 files as constant bit rate with an ID3v2.3 tag.
+    const ToolRun m = python(
+        "import sys\nfrom mutagen.mp3 import MP3, BitrateMode\n"
+        "for path in sys.argv[1:]:\n"
+        "    f = MP3(path)\n"
+        "    print(round(f.info.bitrate / 1000), f.info.bitrate_mode == BitrateMode.CBR, "
+        "f.tags.version)\n",
+        mp3s);
+    EXPECT_EQ(m.out, mp3Expected);
 }
 
 TEST_F(CodecRoundTrip, WavKeepsTheSourceRateAndMixesDownToStereo) {

@@ -85,19 +85,27 @@ inline std::string toneSource(double seconds, int rate = 44100, int channels = 2
     return text;
 }
 
-// ffprobe's key=value answers for the first audio stream and the format.
-inline std::map<std::string, std::string> probe(const std::string& path) {
+// ffprobe's key=value answers for the first audio stream and the format;
+// with `packetSizes`, also the size of every audio packet.
+inline std::map<std::string, std::string> probe(const std::string& path,
+                                                std::vector<int>* packetSizes = nullptr) {
     std::map<std::string, std::string> values;
     const ToolRun r =
         run("ffprobe -v error -select_streams a:0 -show_entries "
             "stream=codec_name,sample_rate,channels,bit_rate,duration,nb_frames:"
-            "format=duration,bit_rate,format_name -of default=noprint_wrappers=1 " +
-            quote(path) + " 2>&1");
+            "format=duration,bit_rate,format_name" +
+            std::string(packetSizes != nullptr ? ":packet=size" : "") +
+            " -of default=noprint_wrappers=1 " + quote(path) + " 2>&1");
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) {
         const size_t eq = line.find('=');
-        if (eq != std::string::npos && values.count(line.substr(0, eq)) == 0)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq);
+        if (key == "size" && packetSizes != nullptr)
+            packetSizes->push_back(std::atoi(line.c_str() + eq + 1));
+        else if (values.count(key) == 0)
+            values[key] = line.substr(eq + 1);
     }
     return values;
 }
