@@ -199,4 +199,28 @@ TEST_F(CodecRoundTrip, EncodersKeepMonoAndTakeHighRatesDownTo48k) {
     }
 }
 
+// The frames are the encoders' own, only filled up to the bit rate: the
+// audio decodes to exactly what ffmpeg's run of the same encoder decodes to.
+TEST_F(CodecRoundTrip, DecodesToTheSameAudioAsTheSameEncoderRunByFfmpeg) {
+    const std::string wav = dir_.file("in.wav");
+    ffmpegMake(toneSource(1.0), "-c:a pcm_s16le", wav);
+    struct Case {
+        const char* encoder;
+        const char* ffmpegCodec;
+        const char* extension;
+    } cases[] = {{"AAC Encoder", "aac", "m4a"}, {"MP3 Encoder", "libmp3lame", "mp3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoder);
+        const std::string ours = dir_.file(std::string("ours.") + c.extension);
+        const std::string theirs = dir_.file(std::string("theirs.") + c.extension);
+        std::string why;
+        ASSERT_TRUE(makeFfmpegCodec(320, 320)->convert(wav, ours, c.encoder, nullptr, why)) << why;
+        ffmpegMake("-i " + quote(wav), std::string("-c:a ") + c.ffmpegCodec + " -b:a 320k", theirs);
+        const ToolRun a = run("ffmpeg -nostdin -v error -i " + quote(ours) + " -f s16le -");
+        const ToolRun b = run("ffmpeg -nostdin -v error -i " + quote(theirs) + " -f s16le -");
+        ASSERT_GT(a.out.size(), 100000u);
+        EXPECT_TRUE(a.out == b.out) << a.out.size() << " vs " << b.out.size() << " bytes";
+    }
+}
+
 }  // namespace
