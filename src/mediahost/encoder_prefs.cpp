@@ -32,7 +32,7 @@ bool recordOf(const std::string& text, const std::string& name, std::string& rec
     const size_t end = text.find("</data>", pos + 6);
     if (end == std::string::npos)
         return false;
-    return decodeBase64(text.substr(pos + 6, end - pos - 6), record);
+    return prefsDecodeBase64(text.substr(pos + 6, end - pos - 6), record);
 }
 
 // A preset record: byte 4 is the length of the preset's name from byte 5.
@@ -62,7 +62,7 @@ bool isMp3BitRate(uint32_t kbps) {
 
 }  // namespace
 
-bool decodeBase64(const std::string& text, std::string& bytes) {
+bool prefsDecodeBase64(const std::string& text, std::string& bytes) {
     bytes.clear();
     uint32_t acc = 0;
     int bits = 0;

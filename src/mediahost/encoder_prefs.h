@@ -28,4 +28,4 @@ EncoderBitRates readEncoderBitRates();
 
 // Standard base64 with any white space between the characters; false for
 // any other character or a bad length.
-bool decodeBase64(const std::string& text, std::string& bytes);
+bool prefsDecodeBase64(const std::string& text, std::string& bytes);

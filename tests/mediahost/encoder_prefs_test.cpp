@@ -164,11 +164,11 @@ TEST(EncoderPrefs, ReadsThePreferencesFolderOrFallsBack) {
 
 TEST(EncoderPrefs, DecodesBase64WithWhiteSpace) {
     std::string bytes;
-    ASSERT_TRUE(decodeBase64("\t\tQUJD\n\t\tRA==", bytes));
+    ASSERT_TRUE(prefsDecodeBase64("\t\tQUJD\n\t\tRA==", bytes));
     EXPECT_EQ(bytes, "ABCD");
-    EXPECT_FALSE(decodeBase64("QUJ", bytes));       // cut short
-    EXPECT_FALSE(decodeBase64("QQ==QQ==", bytes));  // data behind the padding
-    EXPECT_FALSE(decodeBase64("QU*D", bytes));
+    EXPECT_FALSE(prefsDecodeBase64("QUJ", bytes));       // cut short
+    EXPECT_FALSE(prefsDecodeBase64("QQ==QQ==", bytes));  // data behind the padding
+    EXPECT_FALSE(prefsDecodeBase64("QU*D", bytes));
 }
 
 }  // namespace
