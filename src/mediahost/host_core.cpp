@@ -105,11 +105,20 @@ HostCore::Call::Call(HostCore& core, const char* interfaceName, const char* meth
     }
     if (!lock)
         return;
-    lock_ = std::unique_lock<std::timed_mutex>(core.mutex_, std::defer_lock);
-    if (!lock_.try_lock_for(kBusyAfter)) {
-        hr_ = RPC_E_SERVERCALL_RETRYLATER;
-        return;
+    // A host that stays locked answers busy instead of blocking the caller.
+    // (Polling try_lock rather than a timed lock: the timed lock's clock
+    // wait is invisible to the thread sanitizer.)
+    if (!core.mutex_.try_lock()) {
+        const auto deadline = std::chrono::steady_clock::now() + kBusyAfter;
+        while (!core.mutex_.try_lock()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                hr_ = RPC_E_SERVERCALL_RETRYLATER;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
+    lock_ = std::unique_lock<std::mutex>(core.mutex_, std::adopt_lock);
     if (!core.alive()) {
         lock_.unlock();
         hr_ = RPC_E_DISCONNECTED;
@@ -227,7 +236,7 @@ void HostCore::shutdown() {
         return;
     EventThread::Sinks sinks;
     {
-        std::lock_guard<std::timed_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& entry : appSinks)
             sinks.push_back(entry.second);
     }
@@ -249,7 +258,7 @@ void HostCore::shutdown() {
             op->stopRequested.store(true);
     }
     {
-        std::lock_guard<std::timed_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (runningConversion)
             runningConversion->stopRequested.store(true);
     }
@@ -258,7 +267,7 @@ void HostCore::shutdown() {
         worker_.join();
     events.stop();
     {
-        std::lock_guard<std::timed_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         alive_.store(false);
         // Sinks often hold the application object: let go of them.
         appSinks.clear();
@@ -797,7 +806,7 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
         std::remove(output.c_str());
 
     {
-        std::unique_lock<std::timed_mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         int32_t newTrack = 0;
         if (ok && alive_.load()) {
             TrackInfo info = op->fromTrack ? src : TrackInfo{};

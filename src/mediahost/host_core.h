@@ -107,7 +107,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
 
       private:
         HRESULT hr_ = S_OK;
-        std::unique_lock<std::timed_mutex> lock_;
+        std::unique_lock<std::mutex> lock_;
     };
 
     bool alive() const { return alive_.load(); }
@@ -181,7 +181,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     void markSearchDirty() { searchDirty_ = true; }
     void rebuildSearchIndex();
 
-    std::timed_mutex mutex_;
+    std::mutex mutex_;
     std::atomic<bool> alive_{false};
     std::atomic<bool> quitting_{false};
     int lockFd_ = -1;
