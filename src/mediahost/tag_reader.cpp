@@ -5,6 +5,7 @@
 #include "mediahost/tag_reader.h"
 
 #include <sys/stat.h>
+#include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
 #include <taglib/attachedpictureframe.h>
@@ -18,6 +19,7 @@
 #include <taglib/popularimeterframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
@@ -271,6 +273,12 @@ bool readTagDetails(const std::string& path, TagDetails& details, std::string& w
     } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
         readFlacPictures(flac->pictureList(), details);
         readId3v2(flac->ID3v2Tag(false), details);
+    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        if (wav->hasID3v2Tag())
+            readId3v2(wav->ID3v2Tag(), details);
+    } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
+        if (aiff->hasID3v2Tag())
+            readId3v2(aiff->tag(), details);
     } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file)) {
         readAsf(asf->tag(), details);
     } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(ref.tag())) {

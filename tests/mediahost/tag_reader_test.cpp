@@ -76,6 +76,15 @@ elif kind == 'mp4':
     f.tags['covr'] = [MP4Cover(jpg, imageformat=MP4Cover.FORMAT_JPEG),
                       MP4Cover(png, imageformat=MP4Cover.FORMAT_PNG)]
     f.save()
+elif kind == 'wav':
+    from mutagen.wave import WAVE
+    from mutagen import id3
+    f = WAVE(path)
+    f.add_tags()
+    f.tags.add(id3.TIT2(encoding=3, text=T['name']))
+    f.tags.add(id3.TIT1(encoding=3, text=T['grouping']))
+    f.tags.add(id3.APIC(encoding=3, mime='image/png', type=3, desc='', data=png))
+    f.save()
 elif kind == 'flac':
     from mutagen.flac import FLAC, Picture
     f = FLAC(path)
@@ -173,7 +182,7 @@ TEST_F(TagReaderTest, ReadsEveryDetailFromId3v23Id3v24AndMp4) {
     }
 }
 
-TEST_F(TagReaderTest, ReadsFlacAndId3v1AndUntaggedFiles) {
+TEST_F(TagReaderTest, ReadsFlacWavId3v1AndUntaggedFiles) {
     TagDetails d;
     std::string why;
     const std::string flac = tagged("flac", "-c:a flac", "flac");
@@ -205,6 +214,13 @@ TEST_F(TagReaderTest, ReadsFlacAndId3v1AndUntaggedFiles) {
     EXPECT_EQ(d.year, 1987);
     EXPECT_EQ(d.trackNumber, 7);
     EXPECT_EQ(d.genre, "Rock");
+
+    const std::string wav = tagged("wav", "-c:a pcm_s16le", "wav");
+    ASSERT_TRUE(readTagDetails(wav, d, why)) << why;
+    EXPECT_EQ(d.name, "Ünïcödé 日本語 — ♫");
+    EXPECT_EQ(d.grouping, "Grouping ü");
+    ASSERT_EQ(d.artwork.size(), 1u);
+    EXPECT_EQ(d.artwork[0].format, ARTWORK_PNG);
 
     const std::string bare = dir_.file("bare.wav");
     ffmpegMake(toneSource(0.3), "-c:a pcm_s16le -map_metadata -1 -fflags +bitexact", bare);
