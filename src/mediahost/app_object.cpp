@@ -131,11 +131,14 @@ class ControlObject final : public IMediaHostControl {
                        std::string& reason) override {
         track.reset();
         reason.clear();
-        HostCore::Call call(*core_, kInterfaceName, "ImportFile");
+        HostCore::Call call(*core_, kInterfaceName, "ImportFile", false);
         if (call.failed())
             return call.hr();
+        const HostCore::ImportProbe probe = core_->probeImport(path);
+        if (call.acquire() != S_OK)
+            return call.hr();
         int32_t id = 0;
-        const HRESULT hr = core_->importFile(path, id, reason);
+        const HRESULT hr = core_->addImported(probe, id, reason);
         if (id != 0)
             track = libraryEntry(id);
         return hr;

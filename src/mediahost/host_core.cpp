@@ -95,7 +95,8 @@ void EventThread::run() {
 
 // ---- Call -----------------------------------------------------------------------
 
-HostCore::Call::Call(HostCore& core, const char* interfaceName, const char* method, bool lock) {
+HostCore::Call::Call(HostCore& core, const char* interfaceName, const char* method, bool lock)
+    : core_(core) {
     hr_ = hostFaults().check(interfaceName, method);
     if (hr_ != S_OK)
         return;
@@ -103,26 +104,32 @@ HostCore::Call::Call(HostCore& core, const char* interfaceName, const char* meth
         hr_ = RPC_E_DISCONNECTED;
         return;
     }
-    if (!lock)
-        return;
+    if (lock)
+        acquire();
+}
+
+HRESULT HostCore::Call::acquire() {
+    if (hr_ != S_OK || lock_.owns_lock())
+        return hr_;
     // A host that stays locked answers busy instead of blocking the caller.
     // (Polling try_lock rather than a timed lock: the timed lock's clock
     // wait is invisible to the thread sanitizer.)
-    if (!core.mutex_.try_lock()) {
+    if (!core_.mutex_.try_lock()) {
         const auto deadline = std::chrono::steady_clock::now() + kBusyAfter;
-        while (!core.mutex_.try_lock()) {
+        while (!core_.mutex_.try_lock()) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 hr_ = RPC_E_SERVERCALL_RETRYLATER;
-                return;
+                return hr_;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
-    lock_ = std::unique_lock<std::mutex>(core.mutex_, std::adopt_lock);
-    if (!core.alive()) {
+    lock_ = std::unique_lock<std::mutex>(core_.mutex_, std::adopt_lock);
+    if (!core_.alive()) {
         lock_.unlock();
         hr_ = RPC_E_DISCONNECTED;
     }
+    return hr_;
 }
 
 // ---- Bring-up and shutdown ------------------------------------------------------
@@ -462,37 +469,31 @@ int32_t HostCore::addTrack(int32_t sourceId, const TrackInfo& info) {
     return id;
 }
 
-HRESULT HostCore::importFile(const std::string& path, int32_t& trackId, std::string& reason) {
-    trackId = 0;
+HostCore::ImportProbe HostCore::probeImport(const std::string& path) const {
+    ImportProbe out;
     if (path.empty()) {
-        reason = "empty path";
-        return E_FAIL;
+        out.reason = "empty path";
+        return out;
     }
-    const std::string canonical = canonicalPath(path);
-    if (canonical.empty()) {
-        reason = "no such file";
-        return E_FAIL;
+    out.canonical = canonicalPath(path);
+    if (out.canonical.empty()) {
+        out.reason = "no such file";
+        return out;
     }
-    if (folderExists(canonical)) {
-        reason = "is a folder";
-        return E_FAIL;
-    }
-    const auto existing = lib.byLocation.find(canonical);
-    if (existing != lib.byLocation.end()) {
-        trackId = existing->second;
-        reason = "already in the library";
-        return S_FALSE;
+    if (folderExists(out.canonical)) {
+        out.reason = "is a folder";
+        return out;
     }
     MediaProbe probe;
     std::string why;
-    if (!codec->probe(canonical, probe, why)) {
-        reason = "not audio (" + why + ")";
-        return E_FAIL;
+    if (!codec->probe(out.canonical, probe, why)) {
+        out.reason = "not audio (" + why + ")";
+        return out;
     }
-    TrackInfo info;
+    TrackInfo& info = out.info;
     info.kind = ITTrackKindFile;
-    info.location = canonical;
-    info.name = probe.name.empty() ? fileStem(canonical) : probe.name;
+    info.location = out.canonical;
+    info.name = probe.name.empty() ? fileStem(out.canonical) : probe.name;
     info.artist = probe.artist;
     info.album = probe.album;
     info.genre = probe.genre;
@@ -501,7 +502,25 @@ HRESULT HostCore::importFile(const std::string& path, int32_t& trackId, std::str
     info.sampleRate = probe.sampleRate;
     info.channels = probe.channels;
     info.size = probe.size;
-    trackId = addTrack(lib.librarySourceId, info);
+    out.ok = true;
+    return out;
+}
+
+HRESULT HostCore::addImported(const ImportProbe& probe, int32_t& trackId, std::string& reason) {
+    trackId = 0;
+    if (!probe.canonical.empty()) {
+        const auto existing = lib.byLocation.find(probe.canonical);
+        if (existing != lib.byLocation.end()) {
+            trackId = existing->second;
+            reason = "already in the library";
+            return S_FALSE;
+        }
+    }
+    if (!probe.ok) {
+        reason = probe.reason;
+        return E_FAIL;
+    }
+    trackId = addTrack(lib.librarySourceId, probe.info);
     if (trackId == 0) {
         reason = "cannot write the library: " + store.lastError();
         return E_FAIL;

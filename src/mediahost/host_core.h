@@ -98,6 +98,9 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     class Call {
       public:
         Call(HostCore& core, const char* interfaceName, const char* method, bool lock = true);
+        // Takes the lock later, for a call that first does slow work outside
+        // it: S_OK, busy, or the host has quit.
+        HRESULT acquire();
         HRESULT hr() const { return hr_; }
         bool failed() const { return hr_ != S_OK; }
         void unlock() {
@@ -106,6 +109,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
         }
 
       private:
+        HostCore& core_;
         HRESULT hr_ = S_OK;
         std::unique_lock<std::mutex> lock_;
     };
@@ -143,9 +147,17 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     std::vector<int32_t> search(const PlaylistRec& p, const std::string& text,
                                 ITPlaylistSearchField field);
 
-    // Imports a file into the library: S_OK new, S_FALSE existing, E_FAIL
-    // with `reason`.
-    HRESULT importFile(const std::string& path, int32_t& trackId, std::string& reason);
+    // Importing a file: the probe reads the file without the lock; adding
+    // takes it. S_OK new, S_FALSE already in the library, E_FAIL with
+    // `reason`.
+    struct ImportProbe {
+        std::string canonical;
+        TrackInfo info;
+        bool ok = false;
+        std::string reason;
+    };
+    ImportProbe probeImport(const std::string& path) const;
+    HRESULT addImported(const ImportProbe& probe, int32_t& trackId, std::string& reason);
     int32_t addTrack(int32_t sourceId, const TrackInfo& info);
     bool setTrackText(TrackRec& t, const TextField& field, const std::string& value);
     bool setTrackInt(TrackRec& t, const char* column, int32_t TrackInfo::*member, int32_t value);

@@ -400,24 +400,31 @@ class PlaylistImpl : public Base {
 
     HRESULT AddFile(const std::string& path, std::shared_ptr<IITOperationStatus>& status) override {
         status.reset();
-        return with("IITPlaylist", "AddFile", [&](PlaylistRec& p) {
-            if (p.sourceId != core_->lib.librarySourceId ||
-                (p.kind != ITPlaylistKindLibrary && (p.smart || p.isFolder())))
+        HostCore::Call call(*core_, "IITPlaylist", "AddFile", false);
+        if (call.failed())
+            return call.hr();
+        const HostCore::ImportProbe probe = core_->probeImport(path);  // slow part, unlocked
+        if (call.acquire() != S_OK)
+            return call.hr();
+        PlaylistRec* p = core_->playlist(playlistId_);
+        if (p == nullptr)
+            return ITUNES_E_OBJECTDELETED;
+        if (p->sourceId != core_->lib.librarySourceId ||
+            (p->kind != ITPlaylistKindLibrary && (p->smart || p->isFolder())))
+            return E_FAIL;
+        auto op = std::make_shared<ConvertOp>();
+        op->inProgress = false;
+        op->input = path;
+        int32_t trackId = 0;
+        std::string reason;
+        const HRESULT hr = core_->addImported(probe, trackId, reason);
+        if (hr == S_OK || hr == S_FALSE) {
+            if (p->kind == ITPlaylistKindUser && !core_->addToPlaylist(*p, trackId))
                 return E_FAIL;
-            auto op = std::make_shared<ConvertOp>();
-            op->inProgress = false;
-            op->input = path;
-            int32_t trackId = 0;
-            std::string reason;
-            const HRESULT hr = core_->importFile(path, trackId, reason);
-            if (hr == S_OK || hr == S_FALSE) {
-                if (p.kind == ITPlaylistKindUser && !core_->addToPlaylist(p, trackId))
-                    return E_FAIL;
-                op->resultTracks.push_back(trackId);
-            }
-            status = makeConvertStatus(core_, op);
-            return S_OK;
-        });
+            op->resultTracks.push_back(trackId);
+        }
+        status = makeConvertStatus(core_, op);
+        return S_OK;
     }
 
     HRESULT Search(const std::string& text, ITPlaylistSearchField field,
