@@ -33,13 +33,17 @@ make_mp3() {
 make_mp3 "$work/small.mp3" 1
 make_mp3 "$work/large.mp3" 100
 
-# One timed run: prints "wall maxrss_kb".
+# One timed run: prints "wall_seconds maxrss_kb" (wall to the microsecond;
+# /usr/bin/time only gives hundredths).
 timed() {
-    /usr/bin/time -f "%e %M" -o "$work/t" taskset -c "$cpu" "$@" >/dev/null 2>&1
-    cat "$work/t"
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$work/t" taskset -c "$cpu" "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    awk -v a="$start" -v b="$end" -v m="$(cat "$work/t")" 'BEGIN { printf "%.6f %d\n", (b - a) / 1e9, m }'
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 measure() {
     local label=$1
@@ -53,19 +57,37 @@ measure() {
         echo "$wall" >> "$work/walls"
         echo "$rss" >> "$work/rss"
     done
-    printf '%-28s median %8.3f s   peak %7d kB\n' "$label" \
+    printf '%-28s median %9.4f s   peak %7d kB\n' "$label" \
         "$(median < "$work/walls")" "$(median < "$work/rss")"
-    median < "$work/walls" > "$work/last_median"
+}
+
+# Insert and cp in turn, pair by pair, so both meet the same page cache and
+# writeback state; the ratio is taken per pair.
+compare_with_cp() {
+    local src=$1 ext=$2
+    "$izel" tag insert "$src" "$work/dst.$ext" >/dev/null 2>&1 || true
+    : > "$work/pairs"
+    for _ in $(seq "$runs"); do
+        rm -f "$work/dst"*
+        read -r a rss_a < <(timed "$izel" tag insert "$src" "$work/dst.$ext")
+        rm -f "$work/dst"*
+        read -r b rss_b < <(timed cp "$src" "$work/dst.$ext")
+        echo "$a $b $rss_a $rss_b" >> "$work/pairs"
+    done
+    awk '{print $1}' "$work/pairs" | median > "$work/m_insert"
+    awk '{print $2}' "$work/pairs" | median > "$work/m_cp"
+    awk '{print $1 / $2}' "$work/pairs" | median > "$work/m_ratio"
+    awk '{print $3}' "$work/pairs" | median > "$work/m_rss"
+    printf '%-28s median %9.4f s   peak %7d kB\n' "insert $(du -m "$src" | cut -f1) MB $ext" \
+        "$(cat "$work/m_insert")" "$(cat "$work/m_rss")"
+    printf '%-28s median %9.4f s\n' "cp of the same file" "$(cat "$work/m_cp")"
+    printf 'insert / cp, median of the pairs = %.2f (limit 1.5)\n' "$(cat "$work/m_ratio")"
 }
 
 echo "izel: $izel   runs: $runs   core: $cpu"
 measure "check 1 MB" "$izel" tag check "$work/small.mp3"
 measure "check 100 MB" "$izel" tag check "$work/large.mp3"
-measure "insert 100 MB mp3" "$izel" tag insert "$work/large.mp3" "$work/dst.mp3"
-insert=$(cat "$work/last_median")
-measure "cp 100 MB" cp "$work/large.mp3" "$work/dst.mp3"
-copy=$(cat "$work/last_median")
-awk -v a="$insert" -v b="$copy" 'BEGIN { printf "insert / cp = %.2f (limit 1.5)\n", a / b }'
+compare_with_cp "$work/large.mp3" mp3
 if [ -n "${M4A:-}" ]; then
-    measure "insert m4a" "$izel" tag insert "$M4A" "$work/dst.m4a"
+    compare_with_cp "$M4A" m4a
 fi
