@@ -97,6 +97,10 @@ TEST_F(ConnectionTest, IncompatibleHostIsClosedAgain) {
     hostFaults().failNext("IiTunes.CheckVersion", E_FAIL, 1);
     EXPECT_EQ(itunesSdkInit(context, 1, &window, hostUp, 1, &trace, &clock), NOT_OKAY);
     EXPECT_EQ(context, nullptr);
+    // That host was left running; end it so that no later test attaches to it.
+    std::shared_ptr<IiTunes> left;
+    ASSERT_EQ(hostCreateInstance(left), S_OK);
+    EXPECT_EQ(left->Quit(), S_OK);
 }
 
 class HostNotInstalledTest : public HostTest {
