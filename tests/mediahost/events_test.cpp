@@ -431,6 +431,31 @@ TEST_F(EventsTest, FailedConversionsEndWithoutATrack) {
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
+TEST_F(EventsTest, StoppedConversionEndsWithoutATrack) {
+    up();
+    ASSERT_EQ(app_->put_CurrentEncoder(encoder(app_, "WAV Encoder")), S_OK);
+    writeWav(root_ + "in.wav", 1000);
+    hostFaults().holdConversions(true);
+    std::shared_ptr<IITConvertOperationStatus> status;
+    ASSERT_EQ(app_->ConvertFile2(root_ + "in.wav", status), S_OK);
+    std::string name;
+    int32_t progress = -1, maximum = -1;
+    ASSERT_EQ(status->GetConversionStatus(name, progress, maximum), S_OK);
+    EXPECT_EQ(name, "in");
+    EXPECT_EQ(progress, 0);
+    ASSERT_EQ(status->StopConversion(), S_OK);
+    ASSERT_TRUE(waitFinished(status));
+    std::shared_ptr<IITTrackCollection> result;
+    ASSERT_EQ(status->get_Tracks(result), S_OK);
+    EXPECT_TRUE(items(result).empty());
+    // The host takes the next conversion at once.
+    hostFaults().holdConversions(false);
+    ASSERT_EQ(app_->ConvertFile2(root_ + "in.wav", status), S_OK);
+    ASSERT_TRUE(waitFinished(status));
+    ASSERT_EQ(status->get_Tracks(result), S_OK);
+    EXPECT_EQ(items(result).size(), 1u);
+}
+
 TEST_F(EventsTest, HeldConversionEndsWhenTheHostQuits) {
     up();
     ASSERT_EQ(app_->put_CurrentEncoder(encoder(app_, "WAV Encoder")), S_OK);
