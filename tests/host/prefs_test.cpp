@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "mediahost/encoder_prefs.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
 #include "recording_trace.h"
@@ -187,6 +188,34 @@ TEST_F(PrefsTest, EditInsertsFourEntriesAtTheTopOfUserPreferences) {
     EXPECT_EQ(plistEntries(prefsPath), expected);
     EXPECT_NE(plistEntries(prefsPath).find("MP3 Encoder:Custom=41000000a000000040010000"),
               std::string::npos);
+}
+
+// The media host takes its encoders' bit rates from the records written here.
+TEST_F(PrefsTest, TheMediaHostTakesItsMp3BitRateFromTheEditedFile) {
+    for (int bitWidth : {256, 320}) {
+        SCOPED_TRACE(bitWidth);
+        writePrefs(kUserPrefs);
+        int done = 0;
+        ASSERT_EQ(itunesSdkPrefsSetEncoderBitRate(&engine, bitWidth, done), OKAY);
+        const EncoderBitRates rates = encoderBitRatesFromFile(prefsPath);
+        EXPECT_TRUE(rates.mp3FromFile);
+        EXPECT_EQ(rates.mp3Kbps, bitWidth);
+    }
+}
+
+// Disabled until the media host recognises the AAC preset records: their byte
+// 4 (4 for "Bester", 6 for "CustomPlus") is not the length of the preset name
+// that follows it, and the host currently reads it as one.
+TEST_F(PrefsTest, DISABLED_TheMediaHostTakesItsAacBitRateFromTheEditedFile) {
+    for (int bitWidth : {256, 320}) {
+        SCOPED_TRACE(bitWidth);
+        writePrefs(kUserPrefs);
+        int done = 0;
+        ASSERT_EQ(itunesSdkPrefsSetEncoderBitRate(&engine, bitWidth, done), OKAY);
+        const EncoderBitRates rates = encoderBitRatesFromFile(prefsPath);
+        EXPECT_TRUE(rates.aacFromFile);
+        EXPECT_EQ(rates.aacKbps, bitWidth);
+    }
 }
 
 TEST_F(PrefsTest, EditingTwiceKeepsOneEntryOfEachName) {
