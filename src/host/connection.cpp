@@ -85,7 +85,7 @@ int itunesSdkInit(ItunesSdkContext*& context, int mode, MessageWindow* window, i
     if (mode == 2) {
         result = itunesSdkRestartItunes(ctx, hostUp);
     } else {
-        itunesSdkTrace(ctx, "      itunesSdkInit: Calling hostCreateInstance() to bring up iTunes");
+        itunesSdkTrace(ctx, "      itunesSdkInit: Calling CoCreateInstance() to bring up iTunes");
         result = itunesSdkBringUpItunes(ctx, hostUp);
     }
     if (result != OKAY) {
@@ -108,7 +108,7 @@ int itunesSdkBringUpItunes(ItunesSdkContext* context, int& hostUp) {
     uint32_t spentMs = 0;
     std::shared_ptr<IiTunes> app;
     for (;;) {
-        itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Callling hostCreateInstance()");
+        itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Callling CoCreateInstance()");
         const HRESULT hr = hostCreateInstance(app);
         if (hr == S_OK && app)
             break;

@@ -113,7 +113,7 @@ TEST_F(HostNotInstalledTest, TwentyAttemptsThenHostUpClear) {
     EXPECT_FALSE(context->application());
     EXPECT_EQ(clock.sleepCount(), 20u);
     EXPECT_EQ(clock.nowMs(), 5000u);
-    EXPECT_EQ(trace.count("\t\t\titunesSdkBringUpItunes: Callling hostCreateInstance()"), 20);
+    EXPECT_EQ(trace.count("\t\t\titunesSdkBringUpItunes: Callling CoCreateInstance()"), 20);
     EXPECT_EQ(trace.count("      itunesSdkInit: Failed to load iTunes: 0x80040154"), 21);
 }
 
