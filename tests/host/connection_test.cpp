@@ -59,6 +59,18 @@ TEST_F(ConnectionTest, EveryPlayEventSendsOnePlayMessage) {
     EXPECT_EQ(window.count(quitMessage()), 0);
 }
 
+TEST_F(ConnectionTest, TeardownWhileEventsAreUnderWay) {
+    const std::string path = (sandbox.root() / "play.wav").string();
+    writeSilentWav(path, 2);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(itunesSdkPlayerLoadFile(context, path), OKAY);
+    // Play events may still be on their way; the context goes at once.
+    ASSERT_EQ(itunesSdkUninit(context, 1), OKAY);
+    EXPECT_EQ(context, nullptr);
+    EXPECT_FALSE(hostIsRunning());
+    EXPECT_LE(window.count(playMessage()), 5);
+}
+
 TEST_F(ConnectionTest, CloseAndRestart) {
     int timedOut = 1;
     ASSERT_EQ(itunesSdkCloseItunes(context, timedOut), OKAY);
