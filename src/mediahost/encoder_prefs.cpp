@@ -35,14 +35,14 @@ bool recordOf(const std::string& text, const std::string& name, std::string& rec
     return prefsDecodeBase64(text.substr(pos + 6, end - pos - 6), record);
 }
 
-// A preset record: byte 4 is the length of the preset's name from byte 5.
+// A preset record: the preset's name is the zero-terminated ASCII text from
+// byte 5 (byte 4 is a kind word, 4 for "Bester", 6 for the custom presets,
+// not the name's length).
 std::string presetName(const std::string& record) {
-    if (record.size() < 5)
+    if (record.size() < 6)
         return "";
-    const size_t length = static_cast<unsigned char>(record[4]);
-    if (record.size() < 5 + length)
-        return "";
-    return record.substr(5, length);
+    const size_t end = record.find('\0', 5);
+    return record.substr(5, (end == std::string::npos ? record.size() : end) - 5);
 }
 
 uint32_t le32(const std::string& bytes, size_t offset) {

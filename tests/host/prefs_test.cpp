@@ -203,10 +203,9 @@ TEST_F(PrefsTest, TheMediaHostTakesItsMp3BitRateFromTheEditedFile) {
     }
 }
 
-// Disabled until the media host recognises the AAC preset records: their byte
-// 4 (4 for "Bester", 6 for "CustomPlus") is not the length of the preset name
-// that follows it, and the host currently reads it as one.
-TEST_F(PrefsTest, DISABLED_TheMediaHostTakesItsAacBitRateFromTheEditedFile) {
+// The host reads the preset's name as text from byte 5; byte 4 (4 for
+// "Bester", 6 for "CustomPlus") is not its length.
+TEST_F(PrefsTest, TheMediaHostTakesItsAacBitRateFromTheEditedFile) {
     for (int bitWidth : {256, 320}) {
         SCOPED_TRACE(bitWidth);
         writePrefs(kUserPrefs);

@@ -40,7 +40,7 @@ void put32(std::string& record, size_t offset, uint32_t v) {
 
 std::string preset(const std::string& name) {
     std::string r(340, '\0');
-    r[4] = static_cast<char>(name.size());
+    r[4] = static_cast<char>(name == "Bester" ? 4 : 6);  // as the player writes it
     r.replace(5, name.size(), name);
     return r;
 }
