@@ -23,8 +23,6 @@ namespace {
 
 // A call that cannot take the host's lock within this time answers busy.
 constexpr auto kBusyAfter = std::chrono::milliseconds(2000);
-// Quit waits this long for the sinks of "about to quit".
-constexpr auto kQuitWait = std::chrono::seconds(10);
 
 std::string canonicalPath(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -41,13 +39,15 @@ std::string canonicalPath(const std::string& path) {
 
 void EventThread::start(std::shared_ptr<void> keepAlive) {
     stopping_ = false;
+    finished_.store(false);
     thread_ = std::thread([this, keepAlive = std::move(keepAlive)]() mutable {
         run();
+        finished_.store(true);
         keepAlive.reset();
     });
 }
 
-void EventThread::stop() {
+void EventThread::stop(std::chrono::milliseconds patience) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -55,10 +55,20 @@ void EventThread::stop() {
     wake_.notify_all();
     if (!thread_.joinable())
         return;
-    if (onEventThread())
+    if (onEventThread()) {
         thread_.detach();
-    else
+        return;
+    }
+    // A sink may be stuck waiting for the very thread that stops the host
+    // (a synchronous message to the UI thread that is quitting): after a
+    // while the thread is let go; it ends on its own when the sink returns.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!finished_.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (finished_.load())
         thread_.join();
+    else
+        thread_.detach();
 }
 
 void EventThread::post(Sinks sinks, int32_t dispid, EventArgs args,
@@ -232,7 +242,7 @@ HostCore::~HostCore() {
         workerWake_.notify_all();
         worker_.join();
     }
-    events.stop();
+    events.stop(std::chrono::milliseconds(options.quitWaitMs));
     store.close();
     if (lockFd_ >= 0)
         ::close(lockFd_);
@@ -256,7 +266,7 @@ void HostCore::shutdown() {
         std::future<void> done = delivered->get_future();
         events.post(std::move(sinks), ITEventAboutToQuit, {},
                     [delivered] { delivered->set_value(); });
-        done.wait_for(kQuitWait);
+        done.wait_for(std::chrono::milliseconds(options.quitWaitMs));
     }
     {
         std::lock_guard<std::mutex> lock(workerMutex_);
@@ -272,7 +282,7 @@ void HostCore::shutdown() {
     workerWake_.notify_all();
     if (worker_.joinable())
         worker_.join();
-    events.stop();
+    events.stop(std::chrono::milliseconds(options.quitWaitMs));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         alive_.store(false);

@@ -6,6 +6,7 @@
 // the library by its ids and call in here.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,9 +35,9 @@ class EventThread {
     using Sinks = std::vector<std::shared_ptr<IEventSink>>;
     // `keepAlive` is held by the thread until it ends.
     void start(std::shared_ptr<void> keepAlive);
-    // Delivers what is queued, then ends the thread (detaches when called
-    // from the event thread itself).
-    void stop();
+    // Delivers what is queued, then ends the thread; detaches it when called
+    // from the event thread itself or when it is not done within `patience`.
+    void stop(std::chrono::milliseconds patience);
     // `delivered` (may be null) runs on the event thread after the sinks.
     void post(Sinks sinks, int32_t dispid, EventArgs args,
               std::function<void()> delivered = nullptr);
@@ -56,6 +57,7 @@ class EventThread {
     bool stopping_ = false;
     std::thread thread_;
     std::atomic<std::thread::id> threadId_{};
+    std::atomic<bool> finished_{false};
 };
 
 // One conversion: what IITConvertOperationStatus shows. Guarded by its own

@@ -160,6 +160,40 @@ TEST_F(EventsTest, QuitFromInsideASinkDoesNotDeadlock) {
     EXPECT_FALSE(hostIsRunning());
 }
 
+TEST_F(EventsTest, QuitDoesNotWaitForEverForASinkThatWaitsForTheQuittingThread) {
+    quit();
+    options_.quitWaitMs = 50;
+    hostSetOptions(options_);
+    up();
+    // The sink stands for one that sends a synchronous message to the UI
+    // thread, which is the thread inside Quit: it returns only after Quit.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable open;
+        bool quitReturned = false;
+        bool sinkReturned = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto sink = std::make_shared<RecordingSink>();
+    sink->onInvoke = [gate](int32_t dispid) {
+        if (dispid != ITEventAboutToQuit)
+            return;
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->open.wait(lock, [&] { return gate->quitReturned; });
+        gate->sinkReturned = true;
+        gate->open.notify_all();
+    };
+    uint32_t cookie = 0;
+    ASSERT_EQ(app_->Advise(sink, cookie), S_OK);
+    EXPECT_EQ(app_->Quit(), S_OK);
+    EXPECT_FALSE(hostIsRunning());
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->quitReturned = true;
+    gate->open.notify_all();
+    EXPECT_TRUE(
+        gate->open.wait_for(lock, std::chrono::seconds(20), [&] { return gate->sinkReturned; }));
+}
+
 TEST_F(EventsTest, FaultHookMakesAMethodAnswerACodeForTheNextCalls) {
     up();
     const auto t = addInfo("Busy");

@@ -29,6 +29,10 @@ struct HostOptions {
     Clock* clock = nullptr;
     // Decoding, encoding and probing; null: the built-in WAV codec.
     std::shared_ptr<MediaCodec> codec;
+    // Quit waits at most this long for the sinks of "about to quit" (and as
+    // long again for the events queued behind it), so that a sink that waits
+    // for the thread calling Quit cannot hold the host up for ever.
+    int quitWaitMs = 10000;
 };
 
 // Options for the next bring-up (a host that is up keeps its own).
