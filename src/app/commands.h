@@ -8,3 +8,4 @@
 int cmdConfig(const std::vector<std::string>& args);
 int cmdEnhanceWav(const std::vector<std::string>& args);
 int cmdTag(const std::vector<std::string>& args);
+int cmdLibrary(const std::vector<std::string>& args);

@@ -13,7 +13,9 @@ int printUsage() {
                  "usage: izel --version\n"
                  "       izel config get NAME | set NAME VALUE | list\n"
                  "       izel enhance-wav IN.wav OUT.wav [options]\n"
-                 "       izel tag check FILE... | insert SRC DST [--flag 0|1]\n");
+                 "       izel tag check FILE... | insert SRC DST [--flag 0|1]\n"
+                 "       izel library init | import PATH... | list | playlists | playlist ... |\n"
+                 "                    select TRACK... | selection | remove TRACK...\n");
     return 2;
 }
 
@@ -35,5 +37,7 @@ int main(int argc, char** argv) {
         return cmdEnhanceWav(args);
     if (command == "tag")
         return cmdTag(args);
+    if (command == "library")
+        return cmdLibrary(args);
     return printUsage();
 }
