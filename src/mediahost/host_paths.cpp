@@ -7,26 +7,19 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/file_utils.h"
+#include "platform/folders.h"
+#include "platform/status.h"
+
 namespace mediahost {
-namespace {
-
-std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/')
-        return withSlash(value);
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0')
-        return std::string();
-    return withSlash(home) + fallbackUnderHome;
-}
-
-}  // namespace
 
 std::string xdgDataHome() {
-    return xdgFolder("XDG_DATA_HOME", ".local/share/");
+    std::string folder;
+    return platformGetLocalAppDataFolder(folder) == OKAY ? folder : std::string();
 }
 std::string xdgConfigHome() {
-    return xdgFolder("XDG_CONFIG_HOME", ".config/");
+    std::string folder;
+    return platformGetRoamingAppDataFolder(folder) == OKAY ? folder : std::string();
 }
 
 std::string withSlash(std::string folder) {
@@ -50,16 +43,8 @@ bool fileExists(const std::string& path) {
 bool makeFolders(const std::string& folder) {
     if (folder.empty())
         return false;
-    std::string partial;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = folder.find('/', pos + 1);
-        partial = folder.substr(0, pos);
-        if (partial.empty())
-            continue;
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
+    int created = 0;
+    fileCreateFolderPath_Wide(folder, created, nullptr);
     return folderExists(folder);
 }
 
