@@ -243,12 +243,14 @@ int itunesSdkGetSelectedSongs(ItunesSdkContext* context, ItunesSdkSongList& list
     return OKAY;
 }
 
-int itunesSdkGetSourceSongs(ItunesSdkContext* context, int sourceKind, ItunesSdkSongList& list,
-                            int& count) {
-    count = 0;
-    list.clear();
-    if (context == nullptr)
-        return NOT_OKAY;
+namespace {
+
+enum class SourceVisit { Next, Stop, Fail };
+
+// Walks the host's sources in order and hands every source of the given kind
+// to `visit`; any failing host call, or a visit that fails, answers NOT_OKAY.
+template <typename Visit>
+int forEachSourceOfKind(ItunesSdkContext* context, int sourceKind, Visit visit) {
     std::shared_ptr<IITSourceCollection> sources;
     int32_t sourceCount = 0;
     if (itunesSdk_IiTunes_get_Sources(context, sources) != S_OK || !sources ||
@@ -262,23 +264,41 @@ int itunesSdkGetSourceSongs(ItunesSdkContext* context, int sourceKind, ItunesSdk
             return NOT_OKAY;
         if (kind != sourceKind)
             continue;
+        const SourceVisit next = visit(source);
+        if (next == SourceVisit::Fail)
+            return NOT_OKAY;
+        if (next == SourceVisit::Stop)
+            break;
+    }
+    return OKAY;
+}
+
+}  // namespace
+
+int itunesSdkGetSourceSongs(ItunesSdkContext* context, int sourceKind, ItunesSdkSongList& list,
+                            int& count) {
+    count = 0;
+    list.clear();
+    if (context == nullptr)
+        return NOT_OKAY;
+    return forEachSourceOfKind(context, sourceKind, [&](const std::shared_ptr<IITSource>& source) {
         std::shared_ptr<IITPlaylistCollection> playlists;
         int32_t playlistCount = 0;
         if (itunesSdk_IITSource_get_Playlists(context, source.get(), playlists) != S_OK ||
             !playlists ||
             itunesSdk_IITPlaylistCollection_get_Count(context, playlists.get(), playlistCount) !=
                 S_OK)
-            return NOT_OKAY;
+            return SourceVisit::Fail;
         for (int32_t p = 1; p <= playlistCount; ++p) {
             std::shared_ptr<IITPlaylist> playlist;
             if (itunesSdk_IITPlaylistCollection_get_Item(context, playlists.get(), p, playlist) !=
                     S_OK ||
                 !playlist)
-                return NOT_OKAY;
+                return SourceVisit::Fail;
             if (sourceKind == ITSourceKindLibrary) {
                 std::string name;
                 if (itunesSdk_IITPlaylist_get_Name(context, playlist.get(), name) != S_OK)
-                    return NOT_OKAY;
+                    return SourceVisit::Fail;
                 if (name != "Music")
                     continue;
             }
@@ -287,7 +307,7 @@ int itunesSdkGetSourceSongs(ItunesSdkContext* context, int sourceKind, ItunesSdk
             if (itunesSdk_IITPlaylist_get_Tracks(context, playlist.get(), tracks) != S_OK ||
                 !tracks ||
                 itunesSdk_IITTrackCollection_get_Count(context, tracks.get(), trackCount) != S_OK)
-                return NOT_OKAY;
+                return SourceVisit::Fail;
             list.resize(list.size() + static_cast<size_t>(trackCount > 0 ? trackCount : 0));
             for (int32_t t = 1; t <= trackCount; ++t) {
                 std::shared_ptr<IITTrack> track;
@@ -296,12 +316,12 @@ int itunesSdkGetSourceSongs(ItunesSdkContext* context, int sourceKind, ItunesSdk
                     !track ||
                     itunesSdkTrackIds(context, track.get(), list[static_cast<size_t>(count)].ids) !=
                         S_OK)
-                    return NOT_OKAY;
+                    return SourceVisit::Fail;
                 ++count;
             }
         }
-    }
-    return OKAY;
+        return SourceVisit::Next;
+    });
 }
 
 int itunesSdkIsTrackOnIPod(ItunesSdkContext* context, const TrackIds& ids, int& flag) {
@@ -314,26 +334,15 @@ int itunesSdkIsTrackOnIPod(ItunesSdkContext* context, const TrackIds& ids, int& 
     int32_t trackSource = 0;
     if (itunesSdk_IITTrack_get_SourceID(context, track.get(), trackSource) != S_OK)
         return NOT_OKAY;
-    std::shared_ptr<IITSourceCollection> sources;
-    int32_t sourceCount = 0;
-    if (itunesSdk_IiTunes_get_Sources(context, sources) != S_OK || !sources ||
-        itunesSdk_IITSourceCollection_get_Count(context, sources.get(), sourceCount) != S_OK)
-        return NOT_OKAY;
-    for (int32_t s = 1; s <= sourceCount; ++s) {
-        std::shared_ptr<IITSource> source;
-        ITSourceKind kind = ITSourceKindUnknown;
-        if (itunesSdk_IITSourceCollection_get_Item(context, sources.get(), s, source) != S_OK ||
-            !source || itunesSdk_IITSource_get_Kind(context, source.get(), kind) != S_OK)
-            return NOT_OKAY;
-        if (kind != ITSourceKindIPod)
-            continue;
-        int32_t iPodSource = 0;
-        if (itunesSdk_IITSource_get_SourceID(context, source.get(), iPodSource) != S_OK)
-            return NOT_OKAY;
-        flag = iPodSource == trackSource ? 1 : 0;
-        break;
-    }
-    return OKAY;
+    // Only the first iPod counts.
+    return forEachSourceOfKind(
+        context, ITSourceKindIPod, [&](const std::shared_ptr<IITSource>& source) {
+            int32_t iPodSource = 0;
+            if (itunesSdk_IITSource_get_SourceID(context, source.get(), iPodSource) != S_OK)
+                return SourceVisit::Fail;
+            flag = iPodSource == trackSource ? 1 : 0;
+            return SourceVisit::Stop;
+        });
 }
 
 int itunesSdkGetSongLength(ItunesSdkContext* context, const TrackIds& ids, int& seconds) {
