@@ -15,7 +15,8 @@ int printUsage() {
                  "       izel enhance-wav IN.wav OUT.wav [options]\n"
                  "       izel tag check FILE... | insert SRC DST [--flag 0|1]\n"
                  "       izel library init | import PATH... | list | playlists | playlist ... |\n"
-                 "                    select TRACK... | selection | remove TRACK...\n");
+                 "                    select TRACK... | selection | remove TRACK... |\n"
+                 "                    convert TRACK --encoder NAME | cd ... | device ...\n");
     return 2;
 }
 

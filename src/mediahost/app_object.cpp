@@ -2,7 +2,9 @@
 // (IMediaHostControl).
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "mediahost/extra_sources.h"
 #include "mediahost/host_core.h"
 #include "mediahost/host_paths.h"
 #include "platform/clock.h"
@@ -203,6 +205,47 @@ class ControlObject final : public IMediaHostControl {
         return core_->detachSource(s) ? S_OK : E_FAIL;
     }
 
+    HRESULT InsertDisc(const std::string& discSource, std::shared_ptr<IITSource>& disc,
+                       std::string& reason) override {
+        disc.reset();
+        HostCore::Call call(*core_, kInterfaceName, "InsertDisc", false);
+        if (call.failed())
+            return call.hr();
+        CdDisc contents;
+        if (!cdReadDisc(discSource, contents, reason))
+            return E_FAIL;  // read before taking the lock: a drive can be slow
+        if (call.acquire() != S_OK)
+            return call.hr();
+        int32_t id = 0;
+        const HRESULT hr = core_->insertDisc(contents, id, reason);
+        if (hr == S_OK)
+            disc = makeSourceObject(core_, id);
+        return hr;
+    }
+
+    HRESULT AttachDevice(const std::string& folder, const std::string& name,
+                         std::shared_ptr<IITSource>& device, std::string& reason) override {
+        device.reset();
+        HostCore::Call call(*core_, kInterfaceName, "AttachDevice", false);
+        if (call.failed())
+            return call.hr();
+        std::vector<ImportedSong> songs;
+        if (!scanDeviceFolder(*core_->codec, folder, songs, reason))
+            return E_FAIL;
+        if (call.acquire() != S_OK)
+            return call.hr();
+        std::string shown = name;
+        if (shown.empty()) {
+            std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+            shown = (path.has_filename() ? path : path.parent_path()).filename().string();
+        }
+        int32_t id = 0;
+        const HRESULT hr = core_->attachDevice(shown.empty() ? "iPod" : shown, songs, id, reason);
+        if (hr == S_OK)
+            device = makeSourceObject(core_, id);
+        return hr;
+    }
+
     HRESULT AddSourceTrack(const std::shared_ptr<IITSource>& source, const TrackInfo& info,
                            std::shared_ptr<IITTrack>& track) override {
         track.reset();
@@ -254,6 +297,13 @@ class ControlObject final : public IMediaHostControl {
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         info = t->info;
+        return S_OK;
+    }
+    HRESULT get_LastConversionError(std::string& reason) override {
+        HostCore::Call call(*core_, kInterfaceName, "get_LastConversionError");
+        if (call.failed())
+            return call.hr();
+        reason = core_->lastConversionError;
         return S_OK;
     }
 
@@ -431,6 +481,7 @@ class AppObject final : public IiTunes {
         op->input = t->info.location;
         op->fromTrack = true;
         op->sourceInfo = t->info;
+        op->sourceArtwork = t->artwork;
         return start(op, status);
     }
 
@@ -510,6 +561,7 @@ class AppObject final : public IiTunes {
         if (call.failed())
             return call.hr();
         const int64_t position = core_->playerPositionMs();
+        core_->playerHalt();
         core_->player.positionMs = position;
         core_->player.state = ITPlayerStateStopped;
         return S_OK;
@@ -518,6 +570,7 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "Stop");
         if (call.failed())
             return call.hr();
+        core_->playerHalt();
         core_->player.state = ITPlayerStateStopped;
         core_->player.positionMs = 0;
         return S_OK;
@@ -549,8 +602,7 @@ class AppObject final : public IiTunes {
         int64_t ms = int64_t{seconds} * 1000;
         if (t->info.durationMs > 0 && ms > t->info.durationMs)
             ms = t->info.durationMs;
-        core_->player.positionMs = ms;
-        core_->player.startedAtMs = core_->clock->nowMs();
+        core_->playerSeek(ms);
         core_->playerPositionMs();  // at the very end: stops
         return S_OK;
     }
@@ -567,7 +619,7 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (volume < 0 || volume > 100)
             return E_INVALIDARG;
-        core_->lib.volume = volume;
+        core_->playerSetVolume(volume);
         core_->store.setMeta("volume", volume);
         return S_OK;
     }

@@ -18,6 +18,13 @@ struct MediaProbe {
     std::string name, artist, album, genre;
 };
 
+// The details written into an encoded file's tag. Empty texts and zero
+// numbers are left out.
+struct EncodeDetails {
+    std::string name, artist, album, albumArtist, composer, genre, year;
+    int trackNumber = 0, trackCount = 0, discNumber = 0, discCount = 0;
+};
+
 // The host calls probe from any thread that imports or plays a file (with
 // its lock held) while convert runs on its worker: an implementation must
 // allow both at once.
@@ -41,6 +48,15 @@ class MediaCodec {
     virtual bool convert(const std::string& input, const std::string& output,
                          const std::string& encoderName, const Progress& progress,
                          std::string& why) = 0;
+    // The same with the details to write (a track's details, as a player
+    // writes them into the files it makes); codecs that write no details
+    // convert as above.
+    virtual bool convertWithDetails(const std::string& input, const std::string& output,
+                                    const std::string& encoderName, const EncodeDetails& details,
+                                    const Progress& progress, std::string& why) {
+        (void)details;
+        return convert(input, output, encoderName, progress, why);
+    }
 };
 
 // WAV in, 16-bit PCM WAV out: reads PCM WAV files of 8, 16, 24 and 32 bits and

@@ -13,13 +13,6 @@
 
 #include "mediahost/codec.h"
 
-// The details written into an encoded file's tag. Empty texts and zero
-// numbers are left out.
-struct EncodeDetails {
-    std::string name, artist, album, albumArtist, composer, genre, year;
-    int trackNumber = 0, trackCount = 0, discNumber = 0, discCount = 0;
-};
-
 class FfmpegCodec : public MediaCodec {
   public:
     // Bit rates in kbps; values FFmpeg's encoders cannot take are clamped.
@@ -42,7 +35,7 @@ class FfmpegCodec : public MediaCodec {
     // writes them); the WAV encoder writes no details.
     bool convertWithDetails(const std::string& input, const std::string& output,
                             const std::string& encoderName, const EncodeDetails& details,
-                            const Progress& progress, std::string& why);
+                            const Progress& progress, std::string& why) override;
 
     int aacKbps() const { return aacKbps_; }
     int mp3Kbps() const { return mp3Kbps_; }

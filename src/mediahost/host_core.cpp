@@ -14,6 +14,9 @@
 #include <future>
 #include <sstream>
 
+#include "mediahost/encoder_prefs.h"
+#include "mediahost/extra_sources.h"
+#include "mediahost/ffmpeg_codec.h"
 #include "mediahost/host_paths.h"
 #include "mediahost/text_fold.h"
 #include "platform/clock.h"
@@ -157,7 +160,17 @@ HRESULT HostCore::bringUp(const HostOptions& options, std::shared_ptr<HostCore>&
     core->dataFolder = withSlash(options.dataFolder);
     core->mediaFolder = core->dataFolder + "Media/";
     core->clock = options.clock != nullptr ? options.clock : &systemClock();
-    core->codec = options.codec ? options.codec : makeWavCodec();
+    if (options.codec) {
+        core->codec = options.codec;
+    } else {
+        // The encoders' bit rates are read once, here: a host that runs does
+        // not see later edits of the preferences file.
+        const EncoderBitRates rates =
+            options.prefsFolder.empty()
+                ? EncoderBitRates{}
+                : encoderBitRatesFromFile(withSlash(options.prefsFolder) + "iTunesPrefs.xml");
+        core->codec = makeFfmpegCodec(rates.aacKbps, rates.mp3Kbps);
+    }
 
     const std::string settings = core->dataFolder + "host.conf";
     if (!folderExists(core->dataFolder) || !fileExists(settings)) {
@@ -286,6 +299,8 @@ void HostCore::shutdown() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         alive_.store(false);
+        playerHalt();
+        sound_.reset();
         // Sinks often hold the application object: let go of them.
         appSinks.clear();
         store.setMeta("volume", lib.volume);
@@ -449,34 +464,71 @@ std::vector<int32_t> HostCore::search(const PlaylistRec& p, const std::string& t
     return out;
 }
 
-int32_t HostCore::addTrack(int32_t sourceId, const TrackInfo& info) {
+int32_t HostCore::addTrack(int32_t sourceId, const TrackInfo& info,
+                           const std::vector<ArtworkRec>& artwork) {
     TrackRec t;
     t.id = allocateId();
     t.dbId = allocateId();
     t.sourceId = sourceId;
     t.info = info;
     t.foldedName = foldCase(info.name);
-    if (!store.insertTrack(t))
+    for (const ArtworkRec& a : artwork) {
+        t.artwork.push_back(a);
+        t.artwork.back().id = allocateId();
+    }
+    if (!store.begin())
         return 0;
+    bool ok = store.insertTrack(t);
+    for (size_t i = 0; ok && i < t.artwork.size(); ++i)
+        ok = store.insertArtwork(t.id, static_cast<int>(i), t.artwork[i]);
+    const int32_t id = t.id;
     if (sourceId == lib.librarySourceId) {
-        lib.libraryOrder.push_back(t.id);
-        if (!info.location.empty() && info.kind != ITTrackKindURL)
-            lib.byLocation.emplace(info.location, t.id);
+        lib.tracks.emplace(id, std::move(t));
+        lib.libraryOrder.push_back(id);
+        const TrackInfo& stored = lib.tracks.at(id).info;
+        if (!stored.location.empty() && stored.kind != ITTrackKindURL)
+            lib.byLocation.emplace(stored.location, id);
         markSearchDirty();
     } else {
         // An extra source keeps its tracks in its one playlist.
+        lib.tracks.emplace(id, std::move(t));
         SourceRec* src = source(sourceId);
-        if (src != nullptr && !src->playlists.empty()) {
-            PlaylistRec& p = lib.playlists.at(src->playlists.front());
-            const int32_t id = t.id;
-            lib.tracks.emplace(id, std::move(t));
-            addToPlaylist(p, id);
-            return id;
+        ok = ok && src != nullptr && !src->playlists.empty() &&
+             addToPlaylist(lib.playlists.at(src->playlists.front()), id);
+    }
+    if (!ok || !store.commit()) {
+        store.rollback();
+        forgetTrack(id);
+        return 0;
+    }
+    return id;
+}
+
+void HostCore::forgetTrack(int32_t trackId) {
+    const TrackRec* t = track(trackId);
+    if (t == nullptr)
+        return;
+    for (auto& entry : lib.playlists) {
+        PlaylistRec& p = entry.second;
+        const auto it = std::find(p.tracks.begin(), p.tracks.end(), trackId);
+        if (it != p.tracks.end()) {
+            p.positions.erase(p.positions.begin() + (it - p.tracks.begin()));
+            p.tracks.erase(it);
         }
     }
-    const int32_t id = t.id;
-    lib.tracks.emplace(id, std::move(t));
-    return id;
+    const auto order = std::find(lib.libraryOrder.begin(), lib.libraryOrder.end(), trackId);
+    if (order != lib.libraryOrder.end())
+        lib.libraryOrder.erase(order);
+    const auto loc = lib.byLocation.find(t->info.location);
+    if (loc != lib.byLocation.end() && loc->second == trackId)
+        lib.byLocation.erase(loc);
+    std::erase_if(lib.selection, [&](const SelectionEntry& e) { return e.trackId == trackId; });
+    if (player.trackId == trackId) {
+        playerHalt();
+        player = PlayerState{};
+    }
+    lib.tracks.erase(trackId);
+    markSearchDirty();
 }
 
 HostCore::ImportProbe HostCore::probeImport(const std::string& path) const {
@@ -494,24 +546,11 @@ HostCore::ImportProbe HostCore::probeImport(const std::string& path) const {
         out.reason = "is a folder";
         return out;
     }
-    MediaProbe probe;
     std::string why;
-    if (!codec->probe(out.canonical, probe, why)) {
+    if (!readImportedSong(*codec, out.canonical, out.song, why)) {
         out.reason = "not audio (" + why + ")";
         return out;
     }
-    TrackInfo& info = out.info;
-    info.kind = ITTrackKindFile;
-    info.location = out.canonical;
-    info.name = probe.name.empty() ? fileStem(out.canonical) : probe.name;
-    info.artist = probe.artist;
-    info.album = probe.album;
-    info.genre = probe.genre;
-    info.durationMs = probe.durationMs;
-    info.bitRate = probe.bitRate;
-    info.sampleRate = probe.sampleRate;
-    info.channels = probe.channels;
-    info.size = probe.size;
     out.ok = true;
     return out;
 }
@@ -530,7 +569,7 @@ HRESULT HostCore::addImported(const ImportProbe& probe, int32_t& trackId, std::s
         reason = probe.reason;
         return E_FAIL;
     }
-    trackId = addTrack(lib.librarySourceId, probe.info);
+    trackId = addTrack(lib.librarySourceId, probe.song.info, probe.song.artwork);
     if (trackId == 0) {
         reason = "cannot write the library: " + store.lastError();
         return E_FAIL;
@@ -570,27 +609,7 @@ bool HostCore::removeTrack(int32_t trackId) {
         return false;
     if (!t->loose && !store.deleteTrack(trackId))
         return false;
-    for (auto& entry : lib.playlists) {
-        PlaylistRec& p = entry.second;
-        for (size_t i = 0; i < p.tracks.size(); ++i) {
-            if (p.tracks[i] == trackId) {
-                p.tracks.erase(p.tracks.begin() + static_cast<long>(i));
-                p.positions.erase(p.positions.begin() + static_cast<long>(i));
-                break;
-            }
-        }
-    }
-    const auto order = std::find(lib.libraryOrder.begin(), lib.libraryOrder.end(), trackId);
-    if (order != lib.libraryOrder.end())
-        lib.libraryOrder.erase(order);
-    const auto loc = lib.byLocation.find(t->info.location);
-    if (loc != lib.byLocation.end() && loc->second == trackId)
-        lib.byLocation.erase(loc);
-    std::erase_if(lib.selection, [&](const SelectionEntry& e) { return e.trackId == trackId; });
-    if (player.trackId == trackId)
-        player = PlayerState{};
-    lib.tracks.erase(trackId);
-    markSearchDirty();
+    forgetTrack(trackId);
     return true;
 }
 
@@ -721,6 +740,8 @@ bool HostCore::detachSource(int32_t sourceId) {
     SourceRec* src = source(sourceId);
     if (src == nullptr || sourceId == lib.librarySourceId)
         return false;
+    if (src->kind == ITSourceKindAudioCD)
+        forgetDiscFolder(sourceId);
     std::vector<int32_t> tracks;
     for (const auto& entry : lib.tracks)
         if (entry.second.sourceId == sourceId)
@@ -786,13 +807,15 @@ void HostCore::workerLoop() {
     }
 }
 
+bool HostCore::conversionStopped(const ConvertOp& op) {
+    if (op.stopRequested.load())
+        return true;
+    std::lock_guard<std::mutex> lock(workerMutex_);
+    return workerStop_;
+}
+
 void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
-    const auto stopped = [&] {
-        if (op->stopRequested.load())
-            return true;
-        std::lock_guard<std::mutex> lock(workerMutex_);
-        return workerStop_;
-    };
+    const auto stopped = [&] { return conversionStopped(*op); };
     // A held conversion waits here, as a conversion that never finishes.
     while (hostFaults().conversionsHeld() && !stopped())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -810,26 +833,15 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
             safeFileName(src.name.empty() ? fileStem(op->input) : src.name, "Untitled");
         if (makeFolders(folder))
             output = reserveUniqueFile(folder, stem, op->extension);
-        if (output.empty()) {
+        if (output.empty())
             why = "cannot create a file in " + folder;
-        } else {
-            const std::string name = src.name;
-            ok = codec->convert(
-                op->input, output, op->encoder,
-                [&](int32_t done, int32_t maximum) {
-                    {
-                        std::lock_guard<std::mutex> lock(op->mutex);
-                        op->progress = done;
-                        op->maxProgress = maximum;
-                    }
-                    postConversionEvent(op, ITConvertOperationStatusChanged, {name, done, maximum});
-                    return !stopped();
-                },
-                why);
-        }
+        else
+            ok = convertInto(op, output, why);
     }
-    MediaProbe probe;
-    if (ok && !codec->probe(output, probe, why))
+    // The new file is read back as an import would read it: what the
+    // encoder made, with the details it wrote.
+    ImportedSong made;
+    if (ok && !readImportedSong(*codec, output, made, why))
         ok = false;
     if (!ok && !output.empty())
         std::remove(output.c_str());
@@ -838,26 +850,31 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
         std::unique_lock<std::mutex> lock(mutex_);
         int32_t newTrack = 0;
         if (ok && alive_.load()) {
-            TrackInfo info = op->fromTrack ? src : TrackInfo{};
-            info.kind = ITTrackKindFile;
-            info.location = canonicalPath(output);
-            if (!op->fromTrack) {
-                info.name = probe.name.empty() ? fileStem(op->input) : probe.name;
-                info.artist = probe.artist;
-                info.album = probe.album;
-                info.genre = probe.genre;
+            TrackInfo info = made.info;
+            std::vector<ArtworkRec> artwork = std::move(made.artwork);
+            if (op->fromTrack) {
+                // A player's new version keeps every detail of the song.
+                info = src;
+                artwork = op->sourceArtwork;
+                info.kind = ITTrackKindFile;
+                info.durationMs = made.info.durationMs;
+                info.bitRate = made.info.bitRate;
+                info.sampleRate = made.info.sampleRate;
+                info.channels = made.info.channels;
+                info.size = made.info.size;
             }
-            info.durationMs = probe.durationMs;
-            info.bitRate = probe.bitRate;
-            info.sampleRate = probe.sampleRate;
-            info.channels = probe.channels;
-            info.size = probe.size;
-            newTrack = addTrack(lib.librarySourceId, info);
+            info.location = canonicalPath(output);
+            newTrack = addTrack(lib.librarySourceId, info, artwork);
+            if (newTrack == 0) {
+                why = "cannot write the library: " + store.lastError();
+                std::remove(output.c_str());
+            }
         } else if (ok) {
             std::remove(output.c_str());  // the host quit meanwhile
         }
         if (runningConversion == op)
             runningConversion.reset();
+        lastConversionError = newTrack != 0 ? std::string() : why.empty() ? "stopped" : why;
         std::lock_guard<std::mutex> opLock(op->mutex);
         if (newTrack != 0)
             op->resultTracks.push_back(newTrack);
@@ -870,16 +887,56 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
     op->sinks.clear();
 }
 
+bool HostCore::convertInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
+                           std::string& why) {
+    const std::string name = op->sourceInfo.name;
+    const MediaCodec::Progress progress = [&](int32_t done, int32_t maximum) {
+        {
+            std::lock_guard<std::mutex> lock(op->mutex);
+            op->progress = done;
+            op->maxProgress = maximum;
+        }
+        postConversionEvent(op, ITConvertOperationStatusChanged, {name, done, maximum});
+        return !conversionStopped(*op);
+    };
+    const EncodeDetails details = op->fromTrack ? encodeDetailsOf(op->sourceInfo) : EncodeDetails{};
+    if (op->fromTrack && op->sourceInfo.kind == ITTrackKindCD)
+        return ripInto(op, output, details, progress, why);
+    return codec->convertWithDetails(op->input, output, op->encoder, details, progress, why);
+}
+
+bool HostCore::ripInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
+                       const EncodeDetails& details, const MediaCodec::Progress& progress,
+                       std::string& why) {
+    std::string disc;
+    int number = 0;
+    if (!readDiscStub(op->input, disc, number)) {
+        why = "the disc is no longer inserted: " + op->input;
+        return false;
+    }
+    if (op->encoder == "WAV Encoder")
+        return cdRipTrack(disc, number, output, progress, why);
+    // Other encoders take the ripped audio from a WAV file beside the output.
+    const std::string ripped = output + ".rip.wav";
+    bool ok = cdRipTrack(disc, number, ripped, progress, why) &&
+              codec->convertWithDetails(ripped, output, op->encoder, details, progress, why);
+    std::remove(ripped.c_str());
+    return ok;
+}
+
 // ---- Player ---------------------------------------------------------------------
 
 int64_t HostCore::playerPositionMs() {
     if (player.state != ITPlayerStatePlaying)
         return player.positionMs;
-    const int64_t position =
-        player.positionMs + static_cast<int64_t>(clock->nowMs() - player.startedAtMs);
     const TrackRec* t = track(player.trackId);
     const int64_t duration = t != nullptr ? t->info.durationMs : 0;
-    if (duration > 0 && position >= duration) {
+    const bool ended = audible_ ? sound_->finished() : false;
+    const int64_t position =
+        audible_ ? sound_->positionMs()
+                 : player.positionMs + static_cast<int64_t>(clock->nowMs() - player.startedAtMs);
+    if (ended || (!audible_ && duration > 0 && position >= duration)) {
+        playerHalt();
         player.state = ITPlayerStateStopped;
         player.positionMs = 0;
         return 0;
@@ -890,7 +947,45 @@ int64_t HostCore::playerPositionMs() {
 void HostCore::playerStart() {
     player.startedAtMs = clock->nowMs();
     player.state = ITPlayerStatePlaying;
+    audible_ = playAloud();
     postAppEvent(ITEventPlayerPlay);
+}
+
+void HostCore::playerSeek(int64_t positionMs) {
+    player.positionMs = positionMs;
+    player.startedAtMs = clock->nowMs();
+    if (player.state == ITPlayerStatePlaying)
+        audible_ = playAloud();
+}
+
+// Starts the current file on the sound device from the player's position;
+// false (and the clock keeps the time) when it cannot be heard.
+bool HostCore::playAloud() {
+    const TrackRec* t = track(player.trackId);
+    if (t == nullptr || t->info.kind != ITTrackKindFile) {
+        playerHalt();
+        return false;
+    }
+    if (!soundOpened_) {
+        soundOpened_ = true;
+        sound_ = openSoundOutput();
+        if (sound_)
+            sound_->setVolume(lib.volume);
+    }
+    std::string why;
+    return sound_ && sound_->start(t->info.location, player.positionMs, why);
+}
+
+void HostCore::playerHalt() {
+    if (sound_)
+        sound_->stop();
+    audible_ = false;
+}
+
+void HostCore::playerSetVolume(int32_t volume) {
+    lib.volume = volume;
+    if (sound_)
+        sound_->setVolume(volume);
 }
 
 // ---- Helpers --------------------------------------------------------------------

@@ -20,9 +20,12 @@
 
 #include "mediahost/api/host.h"
 #include "mediahost/api/itunes.h"
+#include "mediahost/audio_cd.h"
 #include "mediahost/codec.h"
 #include "mediahost/library_model.h"
 #include "mediahost/library_store.h"
+#include "mediahost/sound_output.h"
+#include "mediahost/track_import.h"
 
 class Clock;
 
@@ -78,6 +81,7 @@ struct ConvertOp {
     TrackInfo sourceInfo;
     std::string encoder;
     std::string extension;
+    std::vector<ArtworkRec> sourceArtwork;  // copied to the new track
 };
 
 struct PlayerState {
@@ -133,6 +137,8 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     uint32_t nextCookie = 1;
     PlayerState player;
     std::shared_ptr<ConvertOp> runningConversion;
+    // Why the last conversion made no track (empty when it made one).
+    std::string lastConversionError;
 
     int32_t allocateId();
     TrackRec* track(int32_t trackId);
@@ -154,13 +160,16 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     // `reason`.
     struct ImportProbe {
         std::string canonical;
-        TrackInfo info;
+        ImportedSong song;
         bool ok = false;
         std::string reason;
     };
     ImportProbe probeImport(const std::string& path) const;
     HRESULT addImported(const ImportProbe& probe, int32_t& trackId, std::string& reason);
-    int32_t addTrack(int32_t sourceId, const TrackInfo& info);
+    // Adds a track with its pictures in one transaction: 0 and nothing
+    // added when the store refuses any of it.
+    int32_t addTrack(int32_t sourceId, const TrackInfo& info,
+                     const std::vector<ArtworkRec>& artwork = {});
     bool setTrackText(TrackRec& t, const TextField& field, const std::string& value);
     bool setTrackInt(TrackRec& t, const char* column, int32_t TrackInfo::*member, int32_t value);
     bool setTrackCompilation(TrackRec& t, bool value);
@@ -174,16 +183,29 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     bool setParent(PlaylistRec& p, int32_t parentId);
     bool setSelection(std::vector<SelectionEntry> selection);
     int32_t attachSource(ITSourceKind kind, const std::string& name);
+    // Removes an attached source with its playlist and tracks (and a disc's
+    // folder of track files).
     bool detachSource(int32_t sourceId);
+    // An audio CD (one at a time) or an iPod, read beforehand without the
+    // lock: S_OK with the new source, E_FAIL with `reason`, nothing added.
+    HRESULT insertDisc(const CdDisc& disc, int32_t& sourceId, std::string& reason);
+    HRESULT attachDevice(const std::string& name, const std::vector<ImportedSong>& songs,
+                         int32_t& sourceId, std::string& reason);
 
     // Conversion: starts `op` on the worker (the caller checked that none runs).
     void startConversion(const std::shared_ptr<ConvertOp>& op);
     void postConversionEvent(const std::shared_ptr<ConvertOp>& op, int32_t dispid, EventArgs args);
     void postAppEvent(int32_t dispid);
 
-    // Player.
+    // Player. The position follows the sound device while a file plays
+    // aloud, else the clock (no device, a CD track, a file it cannot play).
     int64_t playerPositionMs();  // also stops the player at the end of the track
     void playerStart();
+    // Pausing or stopping: the state is set by the caller, which keeps the
+    // position.
+    void playerHalt();
+    void playerSeek(int64_t positionMs);
+    void playerSetVolume(int32_t volume);
 
     std::string dataFolder;
     std::string mediaFolder;
@@ -193,7 +215,24 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     void workerLoop();
     void runConversion(const std::shared_ptr<ConvertOp>& op);
     void markSearchDirty() { searchDirty_ = true; }
+    void forgetDiscFolder(int32_t sourceId);
+    // Rips a CD track (its location is the disc's track file) with the
+    // codec's encoder.
+    bool ripInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
+                 const EncodeDetails& details, const MediaCodec::Progress& progress,
+                 std::string& why);
+    // Takes the track out of the library in memory only.
+    void forgetTrack(int32_t trackId);
+    bool conversionStopped(const ConvertOp& op);
+    bool convertInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
+                     std::string& why);
     void rebuildSearchIndex();
+
+    bool playAloud();
+
+    std::unique_ptr<SoundOutput> sound_;
+    bool soundOpened_ = false;
+    bool audible_ = false;
 
     std::mutex mutex_;
     std::atomic<bool> alive_{false};

@@ -1,10 +1,14 @@
 #include "mediahost/library_cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "mediahost/api/host.h"
 #include "mediahost/text_fold.h"
@@ -24,6 +28,9 @@ const char* const kUsageText =
     "       izel library playlist add NAME TRACK...\n"
     "       izel library select TRACK... | select --none | selection\n"
     "       izel library remove TRACK...\n"
+    "       izel library convert TRACK --encoder \"WAV Encoder\"|\"AAC Encoder\"|\"MP3 Encoder\"\n"
+    "       izel library cd insert IMAGE.cue|DEVICE | cd list | cd eject\n"
+    "       izel library device attach FOLDER [--name NAME] | device detach [NAME]\n"
     "TRACK is the four ids S:P:T:D or a track name.\n";
 
 struct Ids {
@@ -486,6 +493,173 @@ int cmdRemove(Session& s, const std::vector<std::string>& args) {
     return status;
 }
 
+// Converts one track as a player's "create version" command does: through
+// the current encoder, waiting for the host, with progress on a terminal.
+int cmdConvert(Session& s, const std::vector<std::string>& args) {
+    if (args.size() != 3 || args[1] != "--encoder") {
+        std::fputs(kUsageText, s.err());
+        return kUsage;
+    }
+    const auto track = s.findTrack(args[0]);
+    if (!track)
+        return kFail;
+    std::shared_ptr<IITEncoderCollection> encoders;
+    std::shared_ptr<IITEncoder> encoder;
+    if (s.app()->get_Encoders(encoders) != S_OK ||
+        encoders->get_ItemByName(args[2], encoder) != S_OK) {
+        std::fprintf(s.err(),
+                     "izel library: no encoder named \"%s\" (\"WAV Encoder\", \"AAC Encoder\" or "
+                     "\"MP3 Encoder\")\n",
+                     args[2].c_str());
+        return kUsage;
+    }
+    std::shared_ptr<IITConvertOperationStatus> status;
+    HRESULT hr = s.app()->put_CurrentEncoder(encoder);
+    if (hr == S_OK)
+        hr = s.app()->ConvertTrack2(track, status);
+    if (hr != S_OK) {
+        std::fprintf(s.err(), "izel library: the host refused to convert %s (%s)\n",
+                     args[0].c_str(),
+                     hr == E_INVALIDARG ? "not a file or CD track" : text(hr).c_str());
+        return kFail;
+    }
+    const bool terminal = ::isatty(::fileno(s.err())) == 1;
+    VARIANT_BOOL running = VARIANT_TRUE;
+    int shown = -1;
+    while (status->get_InProgress(running) == S_OK && running == VARIANT_TRUE) {
+        std::string name;
+        int32_t done = 0, maximum = 0;
+        status->GetConversionStatus(name, done, maximum);
+        const int percent = maximum > 0 ? static_cast<int>(int64_t{done} * 100 / maximum) : 0;
+        if (terminal && percent != shown) {
+            std::fprintf(s.err(), "\rconverting %s: %3d%%", name.c_str(), percent);
+            std::fflush(s.err());
+            shown = percent;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (terminal)
+        std::fputs("\n", s.err());
+    std::shared_ptr<IITTrackCollection> made;
+    std::shared_ptr<IITTrack> result;
+    if (status->get_Tracks(made) != S_OK || made->get_Item(1, result) != S_OK) {
+        std::string reason;
+        s.control()->get_LastConversionError(reason);
+        std::fprintf(s.err(), "izel library: the conversion failed: %s\n",
+                     reason.empty() ? "no track was made" : reason.c_str());
+        return kFail;
+    }
+    std::fprintf(s.out(), "created: ");
+    s.printTrack(result);
+    return kOk;
+}
+
+// The attached sources of one kind, in order.
+std::vector<std::shared_ptr<IITSource>> sourcesOfKind(Session& s, ITSourceKind wanted) {
+    std::vector<std::shared_ptr<IITSource>> out;
+    std::shared_ptr<IITSourceCollection> sources;
+    if (s.app()->get_Sources(sources) != S_OK)
+        return out;
+    int32_t count = 0;
+    sources->get_Count(count);
+    for (int32_t i = 1; i <= count; ++i) {
+        std::shared_ptr<IITSource> src;
+        ITSourceKind kind = ITSourceKindUnknown;
+        if (sources->get_Item(i, src) == S_OK && src->get_Kind(kind) == S_OK && kind == wanted)
+            out.push_back(src);
+    }
+    return out;
+}
+
+// "NAME (source S, kind K)" and the tracks of the source's playlist.
+void printSource(Session& s, const std::shared_ptr<IITSource>& src) {
+    std::string name;
+    ITSourceKind kind = ITSourceKindUnknown;
+    src->get_Name(name);
+    src->get_Kind(kind);
+    std::fprintf(s.out(), "%s (source %d, kind %d)\n", name.c_str(), idsOf(src).s,
+                 static_cast<int>(kind));
+    std::shared_ptr<IITPlaylistCollection> playlists;
+    std::shared_ptr<IITPlaylist> playlist;
+    if (src->get_Playlists(playlists) != S_OK || playlists->get_Item(1, playlist) != S_OK)
+        return;
+    for (const auto& t : s.tracksOf(playlist))
+        s.printTrack(t);
+}
+
+int detach(Session& s, const std::shared_ptr<IITSource>& src, const char* verb) {
+    std::string name;
+    src->get_Name(name);
+    if (s.control()->DetachSource(src) != S_OK) {
+        std::fprintf(s.err(), "izel library: cannot remove \"%s\"\n", name.c_str());
+        return kFail;
+    }
+    std::fprintf(s.out(), "%s: %s\n", verb, name.c_str());
+    return kOk;
+}
+
+int cmdCd(Session& s, const std::vector<std::string>& args) {
+    const std::string& action = args[0];
+    if (action == "insert" && args.size() == 2) {
+        std::shared_ptr<IITSource> disc;
+        std::string reason;
+        if (s.control()->InsertDisc(args[1], disc, reason) != S_OK) {
+            std::fprintf(s.err(), "izel library: cannot insert %s: %s\n", args[1].c_str(),
+                         reason.c_str());
+            return kFail;
+        }
+        printSource(s, disc);
+        return kOk;
+    }
+    if ((action == "list" || action == "eject") && args.size() == 1) {
+        const auto discs = sourcesOfKind(s, ITSourceKindAudioCD);
+        if (discs.empty()) {
+            std::fprintf(s.err(), "izel library: no disc is inserted\n");
+            return kFail;
+        }
+        if (action == "eject")
+            return detach(s, discs.front(), "ejected");
+        printSource(s, discs.front());
+        return kOk;
+    }
+    std::fputs(kUsageText, s.err());
+    return kUsage;
+}
+
+int cmdDevice(Session& s, const std::vector<std::string>& args) {
+    const std::string& action = args[0];
+    if (action == "attach" && (args.size() == 2 || (args.size() == 4 && args[2] == "--name"))) {
+        std::shared_ptr<IITSource> device;
+        std::string reason;
+        if (s.control()->AttachDevice(args[1], args.size() == 4 ? args[3] : "", device, reason) !=
+            S_OK) {
+            std::fprintf(s.err(), "izel library: cannot attach %s: %s\n", args[1].c_str(),
+                         reason.c_str());
+            return kFail;
+        }
+        printSource(s, device);
+        return kOk;
+    }
+    if (action == "detach" && args.size() <= 2) {
+        std::vector<std::shared_ptr<IITSource>> matches;
+        for (const auto& src : sourcesOfKind(s, ITSourceKindIPod)) {
+            std::string name;
+            src->get_Name(name);
+            if (args.size() == 1 || name == args[1])
+                matches.push_back(src);
+        }
+        if (matches.size() != 1) {
+            std::fprintf(s.err(), "izel library: %s\n",
+                         matches.empty() ? "no such iPod is attached"
+                                         : "several iPods are attached; name the one to detach");
+            return kFail;
+        }
+        return detach(s, matches.front(), "detached");
+    }
+    std::fputs(kUsageText, s.err());
+    return kUsage;
+}
+
 }  // namespace
 
 int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -499,9 +673,11 @@ int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         return rest.empty() ? cmdInit(out, err) : (std::fputs(kUsageText, err), kUsage);
     const bool known = command == "import" || command == "list" || command == "playlists" ||
                        command == "playlist" || command == "select" || command == "selection" ||
-                       command == "remove";
-    const bool needsArgs =
-        command == "import" || command == "playlist" || command == "select" || command == "remove";
+                       command == "remove" || command == "convert" || command == "cd" ||
+                       command == "device";
+    const bool needsArgs = command == "import" || command == "playlist" || command == "select" ||
+                           command == "remove" || command == "convert" || command == "cd" ||
+                           command == "device";
     if (!known || (needsArgs && rest.empty()) ||
         ((command == "playlists" || command == "selection") && !rest.empty())) {
         std::fputs(kUsageText, err);
@@ -522,5 +698,11 @@ int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         return cmdSelect(session, rest);
     if (command == "selection")
         return cmdSelection(session);
+    if (command == "convert")
+        return cmdConvert(session, rest);
+    if (command == "cd")
+        return cmdCd(session, rest);
+    if (command == "device")
+        return cmdDevice(session, rest);
     return cmdRemove(session, rest);
 }

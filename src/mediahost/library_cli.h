@@ -17,6 +17,9 @@
 //   playlist add NAME TRACK...
 //   select TRACK... | select --none | selection
 //   remove TRACK...
+//   convert TRACK --encoder NAME        prints the new track
+//   cd insert IMAGE.cue|DEVICE | cd list | cd eject
+//   device attach FOLDER [--name NAME] | device detach [NAME]
 //
 // TRACK is the four ids "S:P:T:D" (or "S,P,T,D") or a track name.
 int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

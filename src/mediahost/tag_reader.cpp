@@ -287,3 +287,16 @@ bool readTagDetails(const std::string& path, TagDetails& details, std::string& w
     readProperties(file->properties(), details);
     return true;
 }
+
+bool readTagAudio(const std::string& path, TagAudio& audio) {
+    audio = TagAudio{};
+    TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Average);
+    const TagLib::AudioProperties* props = ref.isNull() ? nullptr : ref.audioProperties();
+    if (props == nullptr)
+        return false;
+    audio.durationMs = props->lengthInMilliseconds();
+    audio.bitRate = props->bitrate();
+    audio.sampleRate = props->sampleRate();
+    audio.channels = props->channels();
+    return true;
+}

@@ -36,3 +36,11 @@ bool readTagDetails(const std::string& path, TagDetails& details, std::string& w
 // The format of image bytes from their signature (ARTWORK_UNKNOWN when none
 // of the three).
 int artworkFormatOf(const std::string& bytes);
+
+// The length and format of a song as TagLib reads them from its headers,
+// for files FFmpeg will not open (protected songs). false when TagLib
+// cannot read the file's audio properties.
+struct TagAudio {
+    int durationMs = 0, bitRate = 0, sampleRate = 0, channels = 0;
+};
+bool readTagAudio(const std::string& path, TagAudio& audio);

@@ -5,6 +5,7 @@
 // host quit) after each test.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,6 +112,8 @@ class HostTest : public ::testing::Test {
                                                (sandbox.root() / "share").string()),
                   OKAY);
         hostSetOptions(HostOptions{});
+        // The player keeps the test clock's time: no sound device.
+        ::setenv("IZEL_SOUND", "off", 1);
         if (installHost()) {
             std::string error;
             ASSERT_EQ(hostInstall(HostOptions{}, error), OKAY) << error;

@@ -340,14 +340,6 @@ TEST_F(EventsTest, VersionIsOnePointFive) {
 
 // ---- Conversions ------------------------------------------------------------------
 
-std::shared_ptr<IITEncoder> encoder(const std::shared_ptr<IiTunes>& app, const std::string& name) {
-    std::shared_ptr<IITEncoderCollection> encoders;
-    EXPECT_EQ(app->get_Encoders(encoders), S_OK);
-    std::shared_ptr<IITEncoder> e;
-    EXPECT_EQ(encoders->get_ItemByName(name, e), S_OK) << name;
-    return e;
-}
-
 TEST_F(EventsTest, ConversionReportsProgressAndGivesOneTrackInTheMediaFolder) {
     up();
     const auto source = addWav("Source Song.wav", 44100 * 2);
@@ -448,14 +440,18 @@ TEST_F(EventsTest, FailedConversionsEndWithoutATrack) {
         ASSERT_EQ(status->get_Tracks(result), S_OK);
         EXPECT_TRUE(items(result).empty()) << c.what;
     }
-    // The AAC encoder is not built in yet: a clean failure too.
+    // A protected song is never converted, and the host says why.
     ASSERT_EQ(app_->put_CurrentEncoder(encoder(app_, "AAC Encoder")), S_OK);
+    std::filesystem::copy_file(root_ + "in.wav", root_ + "bought.m4p");
     std::shared_ptr<IITConvertOperationStatus> status;
-    ASSERT_EQ(app_->ConvertFile2(root_ + "in.wav", status), S_OK);
+    ASSERT_EQ(app_->ConvertFile2(root_ + "bought.m4p", status), S_OK);
     ASSERT_TRUE(waitFinished(status));
     std::shared_ptr<IITTrackCollection> result;
     ASSERT_EQ(status->get_Tracks(result), S_OK);
     EXPECT_TRUE(items(result).empty());
+    std::string reason;
+    ASSERT_EQ(control()->get_LastConversionError(reason), S_OK);
+    EXPECT_NE(reason.find("protected"), std::string::npos) << reason;
     std::shared_ptr<IITTrackCollection> all;
     ASSERT_EQ(library()->get_Tracks(all), S_OK);
     EXPECT_TRUE(items(all).empty());

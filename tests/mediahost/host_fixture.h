@@ -106,6 +106,16 @@ inline std::vector<std::string> names(const std::shared_ptr<IITTrackCollection>&
     return out;
 }
 
+// The host's encoder of that name.
+inline std::shared_ptr<IITEncoder> encoder(const std::shared_ptr<IiTunes>& app,
+                                           const std::string& name) {
+    std::shared_ptr<IITEncoderCollection> encoders;
+    EXPECT_EQ(app->get_Encoders(encoders), S_OK);
+    std::shared_ptr<IITEncoder> e;
+    EXPECT_EQ(encoders->get_ItemByName(name, e), S_OK) << name;
+    return e;
+}
+
 // Waits (bounded) until an operation is no longer in progress.
 inline bool waitFinished(const std::shared_ptr<IITOperationStatus>& status) {
     for (int i = 0; i < 20000; ++i) {
@@ -130,6 +140,8 @@ class HostTest : public ::testing::Test {
         options_.prefsFolder = root_ + "config/Apple Computer/iTunes/";
         options_.clock = &clock_;
         hostSetOptions(options_);
+        // The player keeps the test clock's time: no sound device.
+        ::setenv("IZEL_SOUND", "off", 1);
         std::string error;
         ASSERT_EQ(hostInstall(options_, error), 0) << error;
     }

@@ -110,5 +110,47 @@ TEST_F(LibraryCliTest, UsageErrorsAndAHostThatCannotStart) {
     EXPECT_NE(r.err.find("cannot start the media host"), std::string::npos) << r.err;
 }
 
+TEST_F(LibraryCliTest, ConvertPrintsTheNewTrackOrWhyNot) {
+    writeWav(root_ + "Song.wav", 22050);
+    ASSERT_EQ(run({"import", root_ + "Song.wav"}).code, 0);
+    Result r = run({"convert", "Song", "--encoder", "Ogg Encoder"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("no encoder named"), std::string::npos) << r.err;
+    r = run({"convert", "No Such Song", "--encoder", "WAV Encoder"});
+    EXPECT_EQ(r.code, 1);
+
+    r = run({"convert", "Song", "--encoder", "MP3 Encoder"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // "created: S:P:T:D  file  Song ...  LOCATION"
+    EXPECT_EQ(r.out.rfind("created: ", 0), 0u) << r.out;
+    const std::string location = r.out.substr(r.out.rfind('\t') + 1, std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(location.substr(0, location.size() - 1))) << r.out;
+    EXPECT_NE(location.find(".mp3"), std::string::npos);
+    EXPECT_EQ(lines(run({"list"}).out), 2);
+    std::filesystem::copy_file(root_ + "Song.wav", root_ + "Bought.m4p");
+    ASSERT_EQ(run({"import", root_ + "Bought.m4p"}).code, 0);
+    r = run({"convert", "Bought", "--encoder", "WAV Encoder"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("protected"), std::string::npos) << r.err;
+}
+
+TEST_F(LibraryCliTest, DevicesAttachAndDetach) {
+    std::filesystem::create_directories(root_ + "pod");
+    writeWav(root_ + "pod/On The Pod.wav", 4410);
+    Result r = run({"device", "attach", root_ + "pod", "--name", "Pocket"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Pocket (source "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", kind 2)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("On The Pod"), std::string::npos) << r.out;
+    EXPECT_NE(run({"playlists"}).out.find("Pocket"), std::string::npos);
+    r = run({"device", "detach", "Other"});
+    EXPECT_EQ(r.code, 1);
+    r = run({"device", "detach"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(run({"playlists"}).out.find("Pocket"), std::string::npos);
+    EXPECT_EQ(run({"device", "attach"}).code, 2);
+    EXPECT_EQ(run({"device", "attach", root_ + "none"}).code, 1);
+}
+
 }  // namespace
 }  // namespace mhtest

@@ -510,6 +510,16 @@ class IMediaHostControl : public IUnknown {
     virtual HRESULT AttachSource(ITSourceKind kind, const std::string& name,
                                  std::shared_ptr<IITSource>& source) = 0;
     virtual HRESULT DetachSource(const std::shared_ptr<IITSource>& source) = 0;
+    // Inserts an audio CD from a drive (its device) or a disc image (a cue
+    // sheet, or another image libcdio reads): a source of kind 3 whose one
+    // playlist holds the disc's tracks (kind 2), named from CD-Text or the
+    // cue sheet, else "Track NN". One disc at a time; eject with
+    // DetachSource. E_FAIL with `reason` when the disc cannot be read.
+    virtual HRESULT InsertDisc(const std::string& discSource, std::shared_ptr<IITSource>& disc,
+                               std::string& reason) = 0;
+    // Attaches an iPod: a source of kind 2 holding the songs under `folder`.
+    virtual HRESULT AttachDevice(const std::string& folder, const std::string& name,
+                                 std::shared_ptr<IITSource>& device, std::string& reason) = 0;
     // Adds an entry to an attached source's playlist.
     virtual HRESULT AddSourceTrack(const std::shared_ptr<IITSource>& source, const TrackInfo& info,
                                    std::shared_ptr<IITTrack>& track) = 0;
@@ -518,4 +528,6 @@ class IMediaHostControl : public IUnknown {
     virtual HRESULT get_MediaFolder(std::string& folder) = 0;
     // The full stored details of a track.
     virtual HRESULT GetTrackInfo(const std::shared_ptr<IITTrack>& track, TrackInfo& info) = 0;
+    // Why the last finished conversion made no track; empty when it made one.
+    virtual HRESULT get_LastConversionError(std::string& reason) = 0;
 };
