@@ -82,8 +82,8 @@ Image makeImage(const ScratchDir& dir, const std::string& cueName = "disc.cue",
         binName + "\" BINARY\n";
     std::string bin;
     for (size_t t = 0; t < std::size(kTracks); ++t) {
-        char line[32];
-        std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n", t + 1);
+        char line[48];
+        std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n", static_cast<int>(t + 1));
         cue += line;
         if (kTracks[t].title != nullptr)
             cue += std::string("    TITLE \"") + kTracks[t].title + "\"\n";
