@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "mediahost/ffmpeg_support.h"
 #include "mediahost/mp4_writer.h"
 
 extern "C" {
@@ -25,15 +26,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+using namespace mediahost;
+
 namespace {
 
 constexpr int32_t kProgressMaximum = 100;
-
-std::string averr(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 int64_t fileSize(const std::string& path) {
     struct stat st {};
@@ -51,67 +48,10 @@ std::string fileStem(const std::string& path) {
     return name;
 }
 
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwrCloser {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FifoCloser {
-    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-using SwrPtr = std::unique_ptr<SwrContext, SwrCloser>;
-using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
-using FifoPtr = std::unique_ptr<AVAudioFifo, FifoCloser>;
-
 // Opens a file and its best audio stream; `why` says why not.
 bool openAudio(const std::string& path, FormatPtr& format, int& streamIndex, std::string& why) {
-    const int64_t size = fileSize(path);
-    if (size < 0) {
-        why = "no such file: " + path;
-        return false;
-    }
-    if (size == 0) {
-        why = "empty file: " + path;
-        return false;
-    }
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-    if (rc < 0) {
-        why = "not a media file FFmpeg can read (" + averr(rc) + "): " + path;
-        return false;
-    }
-    format.reset(raw);
-    rc = avformat_find_stream_info(raw, nullptr);
-    if (rc < 0) {
-        why = "damaged media file (" + averr(rc) + "): " + path;
-        return false;
-    }
     const AVCodec* decoder = nullptr;
-    streamIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (streamIndex < 0 || decoder == nullptr) {
-        why = streamIndex == AVERROR_DECODER_NOT_FOUND ? "no decoder for the audio in " + path
-                                                       : "no audio in " + path;
-        return false;
-    }
-    const AVCodecParameters* par = raw->streams[streamIndex]->codecpar;
-    if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) {
-        why = "audio of unknown rate or channel count in " + path;
-        return false;
-    }
-    return true;
+    return openAudioStream(path, format, streamIndex, decoder, why);
 }
 
 std::string tagValue(const AVFormatContext* format, int streamIndex, const char* key) {

@@ -1,7 +1,5 @@
 #include "mediahost/sound_decoder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,32 +13,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "mediahost/ffmpeg_support.h"
+
 namespace mediahost {
-namespace {
-
-std::string averr(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwrCloser {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
-}  // namespace
 
 struct SoundDecoder::Impl {
     ~Impl() {
@@ -134,11 +109,11 @@ struct SoundDecoder::Impl {
     }
 
     std::string path;
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
-    std::unique_ptr<SwrContext, SwrCloser> swr;
-    std::unique_ptr<AVPacket, PacketCloser> packet;
-    std::unique_ptr<AVFrame, FrameCloser> frame;
+    FormatPtr format;
+    CodecPtr codec;
+    SwrPtr swr;
+    PacketPtr packet;
+    FramePtr frame;
     int stream = -1;
     AVRational timeBase{1, 1};
     int64_t startPts = 0;  // the stream's start, in its time base
@@ -167,30 +142,10 @@ bool SoundDecoder::open(const std::string& path, std::string& why) {
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Impl& d = *impl_;
     d.path = path;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "no such file: " + path;
-        return false;
-    }
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-    if (rc < 0) {
-        why = "not a media file FFmpeg can read (" + averr(rc) + "): " + path;
-        return false;
-    }
-    d.format.reset(raw);
-    rc = avformat_find_stream_info(raw, nullptr);
-    if (rc < 0) {
-        why = "damaged media file (" + averr(rc) + "): " + path;
-        return false;
-    }
     const AVCodec* codec = nullptr;
-    d.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (d.stream < 0 || codec == nullptr) {
-        why = d.stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for the audio in " + path
-                                                    : "no audio in " + path;
+    if (!openAudioStream(path, d.format, d.stream, codec, why))
         return false;
-    }
+    AVFormatContext* raw = d.format.get();
     AVStream* s = raw->streams[d.stream];
     for (unsigned i = 0; i < raw->nb_streams; ++i)
         if (static_cast<int>(i) != d.stream)
@@ -204,7 +159,7 @@ bool SoundDecoder::open(const std::string& path, std::string& why) {
     }
     d.codec->thread_count = 1;
     d.codec->pkt_timebase = s->time_base;
-    rc = avcodec_open2(d.codec.get(), codec, nullptr);
+    const int rc = avcodec_open2(d.codec.get(), codec, nullptr);
     if (rc < 0) {
         why = "cannot open the " + std::string(codec->name) + " decoder (" + averr(rc) + ")";
         return false;

@@ -1,0 +1,51 @@
+#include "mediahost/ffmpeg_support.h"
+
+#include <sys/stat.h>
+
+namespace mediahost {
+
+std::string averr(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool openAudioStream(const std::string& path, FormatPtr& format, int& streamIndex,
+                     const AVCodec*& decoder, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "no such file: " + path;
+        return false;
+    }
+    if (st.st_size == 0) {
+        why = "empty file: " + path;
+        return false;
+    }
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (rc < 0) {
+        why = "not a media file FFmpeg can read (" + averr(rc) + "): " + path;
+        return false;
+    }
+    format.reset(raw);
+    rc = avformat_find_stream_info(raw, nullptr);
+    if (rc < 0) {
+        why = "damaged media file (" + averr(rc) + "): " + path;
+        return false;
+    }
+    decoder = nullptr;
+    streamIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (streamIndex < 0 || decoder == nullptr) {
+        why = streamIndex == AVERROR_DECODER_NOT_FOUND ? "no decoder for the audio in " + path
+                                                       : "no audio in " + path;
+        return false;
+    }
+    const AVCodecParameters* par = raw->streams[streamIndex]->codecpar;
+    if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) {
+        why = "audio of unknown rate or channel count in " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mediahost

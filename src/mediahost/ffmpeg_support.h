@@ -1,0 +1,52 @@
+#pragma once
+
+// What every FFmpeg user of the host shares: owning pointers that free
+// FFmpeg's objects, error texts, and opening a file's audio stream.
+
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
+}
+
+namespace mediahost {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct SwrCloser {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FifoCloser {
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrCloser>;
+using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+using FifoPtr = std::unique_ptr<AVAudioFifo, FifoCloser>;
+
+// FFmpeg's text for an error code.
+std::string averr(int code);
+
+// Opens a file and finds its best audio stream and that stream's decoder
+// (not opened yet). false with `why`: no such or an empty file, not media,
+// damaged, no audio, no decoder, or audio of unknown rate or channels.
+bool openAudioStream(const std::string& path, FormatPtr& format, int& streamIndex,
+                     const AVCodec*& decoder, std::string& why);
+
+}  // namespace mediahost
