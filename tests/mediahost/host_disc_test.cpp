@@ -32,18 +32,6 @@ class HostDiscTest : public HostTest {
                   "  TRACK 02 AUDIO\n    INDEX 01 00:01:15\n");
     }
 
-    std::shared_ptr<IITTrack> convert(const std::shared_ptr<IITTrack>& track,
-                                      const std::string& encoderName) {
-        EXPECT_EQ(app_->put_CurrentEncoder(encoder(app_, encoderName)), S_OK);
-        std::shared_ptr<IITConvertOperationStatus> status;
-        EXPECT_EQ(app_->ConvertTrack2(track, status), S_OK);
-        EXPECT_TRUE(waitFinished(status));
-        std::shared_ptr<IITTrackCollection> made;
-        EXPECT_EQ(status->get_Tracks(made), S_OK);
-        const auto tracks = items(made);
-        return tracks.empty() ? nullptr : tracks.front();
-    }
-
     std::string cue_;
     std::vector<std::string> audio_;
 };
@@ -59,14 +47,6 @@ std::vector<std::shared_ptr<IITTrack>> discTracks(const std::shared_ptr<IITSourc
     EXPECT_EQ(kind, ITPlaylistKindCD);
     EXPECT_EQ(playlist->get_Tracks(tracks), S_OK);
     return items(tracks);
-}
-
-std::string locationOf(const std::shared_ptr<IITTrack>& track) {
-    std::shared_ptr<IITFileOrCDTrack> file;
-    std::string location;
-    EXPECT_EQ(track->QueryInterface(file), S_OK);
-    file->get_Location(location);
-    return location;
 }
 
 TEST_F(HostDiscTest, ADiscIsInsertedRippedSampleExactAndEjected) {
@@ -99,7 +79,7 @@ TEST_F(HostDiscTest, ADiscIsInsertedRippedSampleExactAndEjected) {
     std::shared_ptr<IITSource> second;
     EXPECT_EQ(control()->InsertDisc(cue_, second, reason), E_FAIL);
 
-    const auto wav = convert(tracks[1], "WAV Encoder");
+    const auto wav = convertTrack(app_, tracks[1], "WAV Encoder");
     ASSERT_TRUE(wav);
     const std::string ripped = readText(locationOf(wav));
     ASSERT_EQ(ripped.size(), 44 + audio_[1].size());
@@ -112,7 +92,7 @@ TEST_F(HostDiscTest, ADiscIsInsertedRippedSampleExactAndEjected) {
     EXPECT_EQ(info.trackNumber, 2);
     EXPECT_EQ(info.sampleRate, 44100);
 
-    const auto aac = convert(tracks[0], "AAC Encoder");
+    const auto aac = convertTrack(app_, tracks[0], "AAC Encoder");
     ASSERT_TRUE(aac);
     EXPECT_EQ(codectest::probe(locationOf(aac)).at("codec_name"), "aac");
 

@@ -129,6 +129,31 @@ inline bool waitFinished(const std::shared_ptr<IITOperationStatus>& status) {
     return false;
 }
 
+// Converts a track through the named encoder and waits; null when no track
+// was made.
+inline std::shared_ptr<IITTrack> convertTrack(const std::shared_ptr<IiTunes>& app,
+                                              const std::shared_ptr<IITTrack>& track,
+                                              const std::string& encoderName) {
+    EXPECT_EQ(app->put_CurrentEncoder(encoder(app, encoderName)), S_OK);
+    std::shared_ptr<IITConvertOperationStatus> status;
+    EXPECT_EQ(app->ConvertTrack2(track, status), S_OK);
+    if (!status || !waitFinished(status))
+        return nullptr;
+    std::shared_ptr<IITTrackCollection> made;
+    EXPECT_EQ(status->get_Tracks(made), S_OK);
+    const auto tracks = items(made);
+    return tracks.empty() ? nullptr : tracks.front();
+}
+
+inline std::string locationOf(const std::shared_ptr<IITTrack>& track) {
+    std::shared_ptr<IITFileOrCDTrack> file;
+    std::string location;
+    EXPECT_EQ(track->QueryInterface(file), S_OK);
+    if (file)
+        file->get_Location(location);
+    return location;
+}
+
 class HostTest : public ::testing::Test {
   protected:
     void SetUp() override {

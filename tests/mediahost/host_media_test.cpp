@@ -85,27 +85,6 @@ class HostMediaTest : public HostTest {
         return art;
     }
 
-    // Converts through the current encoder; null when no track was made.
-    std::shared_ptr<IITTrack> convert(const std::shared_ptr<IITTrack>& track,
-                                      const std::string& encoderName) {
-        EXPECT_EQ(app_->put_CurrentEncoder(encoder(app_, encoderName)), S_OK);
-        std::shared_ptr<IITConvertOperationStatus> status;
-        EXPECT_EQ(app_->ConvertTrack2(track, status), S_OK);
-        EXPECT_TRUE(waitFinished(status));
-        std::shared_ptr<IITTrackCollection> made;
-        EXPECT_EQ(status->get_Tracks(made), S_OK);
-        const auto tracks = items(made);
-        return tracks.empty() ? nullptr : tracks.front();
-    }
-
-    std::string locationOf(const std::shared_ptr<IITTrack>& track) {
-        std::shared_ptr<IITFileOrCDTrack> file;
-        std::string location;
-        EXPECT_EQ(track->QueryInterface(file), S_OK);
-        file->get_Location(location);
-        return location;
-    }
-
     std::string jpg_;
 };
 
@@ -184,7 +163,7 @@ TEST_F(HostMediaTest, AConvertedVersionKeepsTheSongsDetailsAndPictures) {
     const auto source = import(taggedSong());
     for (const char* encoderName : {"WAV Encoder", "MP3 Encoder"}) {
         SCOPED_TRACE(encoderName);
-        const auto made = convert(source, encoderName);
+        const auto made = convertTrack(app_, source, encoderName);
         ASSERT_TRUE(made);
         const TrackInfo info = infoOf(made);
         expectTaggedDetails(info);
@@ -226,7 +205,7 @@ TEST_F(HostMediaTest, ProtectedSongsAreImportedButNeverConverted) {
     const auto track = import(path);
     ASSERT_TRUE(track);
     EXPECT_EQ(infoOf(track).artist, "Sigur Rós");
-    EXPECT_FALSE(convert(track, "WAV Encoder"));
+    EXPECT_FALSE(convertTrack(app_, track, "WAV Encoder"));
     std::string reason;
     ASSERT_EQ(control()->get_LastConversionError(reason), S_OK);
     EXPECT_NE(reason.find("protected"), std::string::npos) << reason;
@@ -255,7 +234,7 @@ TEST_F(HostMediaTest, EncodersTakeTheirBitRatesFromThePreferencesFile) {
         ASSERT_TRUE(imported == S_OK || imported == S_FALSE) << reason;
         for (auto [encoderName, kbps] :
              {std::pair<const char*, int>{"AAC Encoder", c.aac}, {"MP3 Encoder", c.mp3}}) {
-            const auto made = convert(wav, encoderName);
+            const auto made = convertTrack(app_, wav, encoderName);
             ASSERT_TRUE(made) << encoderName;
             const auto probe = codectest::probe(locationOf(made));
             EXPECT_NEAR(std::atof(probe.at("bit_rate").c_str()) / 1000.0, kbps, kbps * 0.02)
