@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct ZelpEngine;
+class CSlout;
+
+// Names of the files the engine puts beside the user's songs, and the moves
+// that put them there. Each operation builds its first candidate name, then
+// numbered ones (n = 2, 3, ...) while a file is in the way, and moves the
+// file to the first free one. A move never replaces a file: when one appears
+// at the candidate between the check and the move, the next number is tried.
+// All answer OKAY when the file was moved (its new path in the out-parameter)
+// and NOT_OKAY otherwise; a null engine is NOT_OKAY.
+
+// Moves the encoded file at `currentPath` to "<folder><baseName> iZEL.<ext>",
+// then "<folder><baseName> iZEL <n>.<ext>", where ext is the encoded file's
+// own extension. `folder` ends with '/'.
+int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPath,
+                               const std::string& folder, const std::string& baseName,
+                               std::string& newPath);
+
+// Moves a replaced original "<folder><base>.<ext>" to "<folder><base>.<ext>b",
+// then "<folder><base>.<ext>b<n>", a name the host does not play.
+int itunesZelpBackupOriginal(ZelpEngine* engine, const std::string& originalPath,
+                             std::string& backupPath);
+
+// Gives a backup its playable name back: "<folder><base>.mp3" when its
+// upper-cased extension holds "MP3", else "<folder><base>.m4a" when it holds
+// "M4A" (any other backup cannot be restored), then "<folder><base>.<ext>
+// iZEL <n>".
+int itunesZelpRestoreBackupName(ZelpEngine* engine, const std::string& backupPath,
+                                std::string& restoredPath);
+
+// Moves `from` to `to` unless something already exists at `to`: then nothing
+// is moved, `existed` is 1 and the answer is NOT_OKAY. Across file systems the
+// file is copied into a newly created `to` and removed at its old place. Other
+// failures write "Unable to move file \"<from>\" to \"<to>\"" and the system's
+// error text through the trace writer's error line (which may be null).
+int fileMoveNoReplace_Wide(const std::string& from, const std::string& to, int& existed,
+                           CSlout* slout);
+
+// Tests only: called with each candidate after it was found free and before
+// the move, so a test can make a file appear there. Empty: no hook.
+void itunesZelpSetNamingMoveHook(std::function<void(const std::string&)> hook);

@@ -1,0 +1,346 @@
+#include "engine/operations_store.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/file_naming.h"
+#include "engine/zelp_engine.h"
+#include "host/conversion.h"
+#include "host/tracks.h"
+#include "platform/file_utils.h"
+#include "platform/settings_paths.h"
+#include "platform/status.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+constexpr const char* kDatabaseName = "izel.db";
+
+enum Column {
+    COLUMN_ORIGINAL_SONG_FULLPATH = 0,
+    COLUMN_ENHANCED_SONG_FULLPATH,
+    COLUMN_OPERATION_TYPE,
+    COLUMN_OPERATION_NUMBER,
+    COLUMN_SONG_NAME,
+    COLUMN_SONG_ARTIST,
+    COLUMN_SONG_ALBUM,
+};
+
+void trace(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceOn != nullptr)
+        engine->traceOn->MessageW(1, line);
+}
+
+// The trace writer's error line reaches the user whether or not the trace
+// log is on.
+void errorLine(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceWriter != nullptr)
+        engine->traceWriter->ErrorW(1, line);
+}
+
+void reportStatementError(ZelpEngine* engine, const char* message) {
+    errorLine(engine, std::string("iTunesZelpSqlite_exec: Error executing SQL: ") +
+                          (message != nullptr ? message : "") + "\n");
+}
+
+// Keeps one result row: all seven columns when collecting rows, else the
+// first column.
+void keepRow(OperationsResults& results, bool collectRows, int columnCount,
+             const char* const* values) {
+    auto valueAt = [&](int i) -> std::string {
+        return i < columnCount && values[i] != nullptr ? std::string(values[i]) : std::string();
+    };
+    if (collectRows) {
+        for (int i = 0; i < kOperationsColumnCount; ++i)
+            results.columns[static_cast<std::size_t>(i)].push_back(valueAt(i));
+        ++results.rowCount;
+    } else {
+        results.firstColumn.push_back(valueAt(0));
+        ++results.firstColumnCount;
+    }
+}
+
+struct ExecTarget {
+    OperationsResults* results;
+    bool collectRows;
+};
+
+int keepRowCallback(void* target, int columnCount, char** values, char** /*names*/) {
+    auto* t = static_cast<ExecTarget*>(target);
+    keepRow(*t->results, t->collectRows, columnCount, values);
+    return 0;
+}
+
+// Runs one statement whose outside values are bound as parameters, never
+// written into the statement text: a quote in a song's title cannot change
+// the statement, and the values are stored exactly as given. The values are
+// bound as text, as the table has always stored them ('1', '0', ...).
+int runBound(ZelpEngine* engine, const char* statement, const std::vector<std::string>& values) {
+    engine->operationsResults.clear();
+    if (engine->operationsDb == nullptr) {
+        reportStatementError(engine, "the operations database is not open");
+        return NOT_OKAY;
+    }
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(engine->operationsDb, statement, -1, &prepared, nullptr) != SQLITE_OK) {
+        reportStatementError(engine, sqlite3_errmsg(engine->operationsDb));
+        sqlite3_finalize(prepared);
+        return NOT_OKAY;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (sqlite3_bind_text(prepared, static_cast<int>(i + 1), values[i].c_str(),
+                              static_cast<int>(values[i].size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+            reportStatementError(engine, sqlite3_errmsg(engine->operationsDb));
+            sqlite3_finalize(prepared);
+            return NOT_OKAY;
+        }
+    }
+    if (engine->traceOn != nullptr) {
+        char* expanded = sqlite3_expanded_sql(prepared);
+        trace(engine, std::string("itunesZelpSqlite_exec: Executing: ") +
+                          (expanded != nullptr ? expanded : statement));
+        sqlite3_free(expanded);
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+        const int columnCount = sqlite3_column_count(prepared);
+        std::vector<const char*> row(static_cast<std::size_t>(columnCount));
+        for (int i = 0; i < columnCount; ++i)
+            row[static_cast<std::size_t>(i)] =
+                reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
+        keepRow(engine->operationsResults, false, columnCount, row.data());
+    }
+    if (rc != SQLITE_DONE) {
+        reportStatementError(engine, sqlite3_errmsg(engine->operationsDb));
+        sqlite3_finalize(prepared);
+        return NOT_OKAY;
+    }
+    sqlite3_finalize(prepared);
+    return OKAY;
+}
+
+int insertRow(ZelpEngine* engine, const std::string& originalPath, const std::string& enhancedPath,
+              int operationType, int operationNumber, const std::string& name,
+              const std::string& artist, const std::string& album) {
+    const std::string statement =
+        std::string("INSERT INTO ") + kOperationsTable + " VALUES(?, ?, ?, ?, ?, ?, ?)";
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    return runBound(engine, statement.c_str(),
+                    {originalPath, enhancedPath, std::to_string(operationType),
+                     std::to_string(operationNumber), name, artist, album});
+}
+
+// The enhanced track's path, which must be found.
+int enhancedTrackPath(ZelpEngine* engine, const TrackIds& ids, std::string& path) {
+    int found = 0;
+    if (itunesSdkGetFullpathFromIDs(engine->host, ids, path, found) != OKAY || !found)
+        return NOT_OKAY;
+    return OKAY;
+}
+
+// A stored number as the runtime's text-to-integer reads it: leading blanks
+// and digits, anything else ends it; no number reads as 0.
+long readNumber(const std::string& text) {
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return errno == 0 ? value : 0;
+}
+
+// The rows of the table as they stand, taken out of the results.
+int selectAllRows(ZelpEngine* engine, OperationsResults& rows) {
+    const std::string statement = std::string("SELECT * FROM ") + kOperationsTable;
+    if (itunesZelpSqlite_exec(engine, statement, 1) != OKAY)
+        return NOT_OKAY;
+    rows = engine->operationsResults;
+    return OKAY;
+}
+
+int deleteAllRows(ZelpEngine* engine) {
+    return itunesZelpSqlite_exec(engine, std::string("DELETE FROM ") + kOperationsTable, 0);
+}
+
+}  // namespace
+
+int itunesZelpSqlite_exec(ZelpEngine* engine, const std::string& statement, int collectRows) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    engine->operationsResults.clear();
+    trace(engine, "itunesZelpSqlite_exec: Executing: " + statement);
+    if (engine->operationsDb == nullptr) {
+        reportStatementError(engine, "the operations database is not open");
+        return NOT_OKAY;
+    }
+    ExecTarget target{&engine->operationsResults, collectRows == 1};
+    char* message = nullptr;
+    if (sqlite3_exec(engine->operationsDb, statement.c_str(), keepRowCallback, &target, &message) !=
+        SQLITE_OK) {
+        reportStatementError(engine,
+                             message != nullptr ? message : sqlite3_errmsg(engine->operationsDb));
+        sqlite3_free(message);
+        return NOT_OKAY;
+    }
+    return OKAY;
+}
+
+int itunesZelpOperationsOpen(ZelpEngine* engine) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    if (engine->operationsDb != nullptr)
+        return OKAY;
+    std::string folder;
+    if (itunesZelpGetFolder(FOLDER_DATA, folder) != OKAY)
+        return NOT_OKAY;
+    int created = 0;
+    if (fileCreateFolderPath_Wide(folder, created, engine->traceWriter) != OKAY || !created)
+        return NOT_OKAY;
+    const std::string path = folder + "/" + kDatabaseName;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        errorLine(engine, std::string("Can't open database: ") +
+                              (db != nullptr ? sqlite3_errmsg(db) : "out of memory") + "\n");
+        sqlite3_close(db);
+        return NOT_OKAY;
+    }
+    engine->operationsDb = db;
+    std::string create = std::string("CREATE TABLE IF NOT EXISTS ") + kOperationsTable + " (";
+    const char* types[kOperationsColumnCount] = {"TEXT", "TEXT", "CHAR", "INT",
+                                                 "TEXT", "TEXT", "TEXT"};
+    for (int i = 0; i < kOperationsColumnCount; ++i) {
+        create += std::string(i == 0 ? "" : ", ") +
+                  kOperationsColumns[static_cast<std::size_t>(i)] + " " + types[i] + " NOT NULL";
+    }
+    create += ")";
+    // A file that is not a database opens without complaint and fails here;
+    // the store is then unusable, so the open fails too.
+    if (itunesZelpSqlite_exec(engine, create, 0) != OKAY) {
+        sqlite3_close(db);
+        engine->operationsDb = nullptr;
+        return NOT_OKAY;
+    }
+    return OKAY;
+}
+
+int itunesZelpOperationsClose(ZelpEngine* engine) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    if (engine->operationsDb != nullptr) {
+        if (sqlite3_close(engine->operationsDb) != SQLITE_OK) {
+            errorLine(engine, std::string("Error closing database connection: ") +
+                                  sqlite3_errmsg(engine->operationsDb) + "\n");
+            return NOT_OKAY;
+        }
+        engine->operationsDb = nullptr;
+    }
+    engine->operationsResults.clear();
+    return OKAY;
+}
+
+int itunesZelpOperationsRecordCopy(ZelpEngine* engine, const TrackIds& originalIds,
+                                   const TrackIds& enhancedIds, int operationNumber) {
+    if (engine == nullptr || engine->host == nullptr)
+        return NOT_OKAY;
+    std::string originalPath, enhancedPath, name, artist, album;
+    int found = 0;
+    if (itunesSdkGetFullpathFromIDs(engine->host, originalIds, originalPath, found) != OKAY)
+        return NOT_OKAY;
+    if (enhancedTrackPath(engine, enhancedIds, enhancedPath) != OKAY)
+        return NOT_OKAY;
+    if (itunesSdkGetSongBasicInfo(engine->host, originalIds, name, artist, album) != OKAY)
+        return NOT_OKAY;
+    return insertRow(engine, originalPath, enhancedPath, OPERATION_TYPE_COPY, operationNumber, name,
+                     artist, album);
+}
+
+int itunesZelpOperationsRecordReplacement(ZelpEngine* engine, const std::string& backupPath,
+                                          const TrackIds& enhancedIds, int operationNumber) {
+    if (engine == nullptr || engine->host == nullptr)
+        return NOT_OKAY;
+    std::string enhancedPath, name, artist, album;
+    if (enhancedTrackPath(engine, enhancedIds, enhancedPath) != OKAY)
+        return NOT_OKAY;
+    if (itunesSdkGetSongBasicInfo(engine->host, enhancedIds, name, artist, album) != OKAY)
+        return NOT_OKAY;
+    return insertRow(engine, backupPath, enhancedPath, OPERATION_TYPE_REPLACEMENT, operationNumber,
+                     name, artist, album);
+}
+
+int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    char statement[256];
+    std::snprintf(statement, sizeof statement,
+                  "SELECT COUNT(*) FROM %s WHERE %s != '' AND %s = '%i'", kOperationsTable,
+                  kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH],
+                  kOperationsColumns[COLUMN_OPERATION_TYPE], OPERATION_TYPE_REPLACEMENT);
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    if (itunesZelpSqlite_exec(engine, statement, 0) != OKAY)
+        return NOT_OKAY;
+    const OperationsResults& results = engine->operationsResults;
+    if (results.firstColumnCount < 1)
+        return NOT_OKAY;
+    const long value = readNumber(results.firstColumn[0]);
+    if (value < 0 || value > INT_MAX)
+        return NOT_OKAY;
+    count = static_cast<int>(value);
+    return OKAY;
+}
+
+int itunesZelpOperationsRestoreBackups(ZelpEngine* engine) {
+    if (engine == nullptr || engine->host == nullptr)
+        return NOT_OKAY;
+    // Held to the end: a row the worker records meanwhile waits, instead of
+    // being emptied out of the table with the restored ones unseen.
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    OperationsResults rows;
+    if (selectAllRows(engine, rows) != OKAY)
+        return NOT_OKAY;
+    for (int i = 0; i < rows.rowCount; ++i) {
+        const std::size_t row = static_cast<std::size_t>(i);
+        if (readNumber(rows.columns[COLUMN_OPERATION_TYPE][row]) != OPERATION_TYPE_REPLACEMENT)
+            continue;
+        const std::string& backupPath = rows.columns[COLUMN_ORIGINAL_SONG_FULLPATH][row];
+        if (backupPath.empty())
+            continue;
+        int exists = 0;
+        if (fileExists_Wide(backupPath, exists) != OKAY)
+            return NOT_OKAY;
+        if (!exists)
+            continue;
+        std::string restoredPath;
+        if (itunesZelpRestoreBackupName(engine, backupPath, restoredPath) != OKAY)
+            return NOT_OKAY;
+        TrackIds added;
+        if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, restoredPath, added) != OKAY)
+            return NOT_OKAY;
+    }
+    return deleteAllRows(engine);
+}
+
+int itunesZelpOperationsDeleteBackups(ZelpEngine* engine) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    OperationsResults rows;
+    if (selectAllRows(engine, rows) != OKAY)
+        return NOT_OKAY;
+    for (int i = 0; i < rows.rowCount; ++i) {
+        const std::size_t row = static_cast<std::size_t>(i);
+        if (readNumber(rows.columns[COLUMN_OPERATION_TYPE][row]) != OPERATION_TYPE_REPLACEMENT)
+            continue;
+        const std::string& backupPath = rows.columns[COLUMN_ORIGINAL_SONG_FULLPATH][row];
+        if (backupPath.empty())
+            continue;
+        if (fileRemove_Wide(backupPath, engine->traceWriter) != OKAY)
+            return NOT_OKAY;
+    }
+    return deleteAllRows(engine);
+}

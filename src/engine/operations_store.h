@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "host/host_types.h"
+
+struct ZelpEngine;
+
+// The operations store: one row per enhanced song in the table `operations`
+// of izel.db in the engine's data folder. Rows of replaced songs whose
+// originals were backed up are what the user later restores or deletes.
+//
+// The worker inserts rows during a run while restore and delete run on the
+// user-interface thread; every statement, and restore and delete as a whole,
+// run under the engine's operationsMutex, which also guards the results.
+
+inline constexpr const char* kOperationsTable = "operations";
+inline constexpr int kOperationsColumnCount = 7;
+// Column names in table order.
+inline constexpr std::array<const char*, kOperationsColumnCount> kOperationsColumns = {
+    "original_song_fullpath",
+    "enhanced_song_fullpath",
+    "operation_type",
+    "operation_number",
+    "song_name",
+    "song_artist",
+    "song_album"};
+
+// Operation types as stored.
+inline constexpr int OPERATION_TYPE_COPY = 0;
+inline constexpr int OPERATION_TYPE_REPLACEMENT = 1;
+
+// The results of the last statement, kept until the next one or the close.
+struct OperationsResults {
+    // "SELECT * FROM operations": one vector per column, in table order, all
+    // of rowCount entries.
+    std::array<std::vector<std::string>, kOperationsColumnCount> columns;
+    int rowCount = 0;
+    // Any other statement: the first column of every result row.
+    std::vector<std::string> firstColumn;
+    int firstColumnCount = 0;
+
+    void clear() {
+        for (auto& column : columns)
+            column.clear();
+        rowCount = 0;
+        firstColumn.clear();
+        firstColumnCount = 0;
+    }
+};
+
+// Creates the data folder (every missing level), opens izel.db and creates
+// the table when it does not exist. A database that cannot be opened writes
+// "Can't open database: <message>" through the trace writer's error line.
+int itunesZelpOperationsOpen(ZelpEngine* engine);
+// Closes the database and frees the results. A refusal writes
+// "Error closing database connection: <message>".
+int itunesZelpOperationsClose(ZelpEngine* engine);
+
+// Runs a fixed statement (one that carries no text from outside). With
+// collectRows 1 every result row's seven columns are kept, else the first
+// column of each row. An SQLite error writes "iTunesZelpSqlite_exec: Error
+// executing SQL: <message>" through the trace writer's error line.
+int itunesZelpSqlite_exec(ZelpEngine* engine, const std::string& statement, int collectRows);
+
+// A copy (type 0): the original's path, name, artist and album and the
+// enhanced track's path, which must be found.
+int itunesZelpOperationsRecordCopy(ZelpEngine* engine, const TrackIds& originalIds,
+                                   const TrackIds& enhancedIds, int operationNumber);
+// A replacement (type 1): the backup's path (empty when none was made) and the
+// enhanced track's path, which must be found, name, artist and album.
+int itunesZelpOperationsRecordReplacement(ZelpEngine* engine, const std::string& backupPath,
+                                          const TrackIds& enhancedIds, int operationNumber);
+// Replacements whose original was backed up.
+int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count);
+// Moves every backup that still exists back to its playable name and adds it
+// to the library, then empties the table. Any failure stops the work and
+// leaves the table as it is.
+int itunesZelpOperationsRestoreBackups(ZelpEngine* engine);
+// Deletes every backup file (a missing one is no error), then empties the
+// table. The library is not touched.
+int itunesZelpOperationsDeleteBackups(ZelpEngine* engine);
