@@ -319,8 +319,14 @@ int itunesZelpOperationsRestoreBackups(ZelpEngine* engine) {
         if (itunesZelpRestoreBackupName(engine, backupPath, restoredPath) != OKAY)
             return NOT_OKAY;
         TrackIds added;
-        if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, restoredPath, added) != OKAY)
+        if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, restoredPath, added) != OKAY) {
+            // Give the file its backup name again, so the row still names it
+            // and a later restore brings it back into the library; left at
+            // its playable name, the next restore would skip the row as gone.
+            int existed = 0;
+            fileMoveNoReplace_Wide(restoredPath, backupPath, existed, engine->traceWriter);
             return NOT_OKAY;
+        }
     }
     return deleteAllRows(engine);
 }

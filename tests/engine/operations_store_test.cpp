@@ -236,12 +236,26 @@ TEST_F(OperationsStoreTest, RestoreSkipsABackupTheUserDeleted) {
     EXPECT_TRUE(readTable(databasePath(sandbox)).rows.empty());
 }
 
-TEST_F(OperationsStoreTest, AFailedRestoreKeepsTheTable) {
+TEST_F(OperationsStoreTest, AFailedRestoreKeepsTheTableAndTheBackup) {
     replaced("One", "One.wavb");  // no playable name for it
     EXPECT_EQ(itunesZelpOperationsRestoreBackups(&engine), NOT_OKAY);
     EXPECT_TRUE(fs::exists(at("One.wavb")));
     EXPECT_EQ(readTable(databasePath(sandbox)).rows.size(), 1u);
     EXPECT_EQ(backups(), 1);
+
+    // The host refuses the restored file: it goes back to its backup name
+    // and a second restore succeeds.
+    fs::remove(at("One.wavb"));
+    replaced("Two", "Two.mp3b");
+    hostFaults().failNext("IITPlaylist.AddFile", E_FAIL, 1);
+    EXPECT_EQ(itunesZelpOperationsRestoreBackups(&engine), NOT_OKAY);
+    EXPECT_TRUE(fs::exists(at("Two.mp3b")));
+    EXPECT_FALSE(fs::exists(at("Two.mp3")));
+    EXPECT_EQ(backups(), 2);  // both rows stay; One's file is gone and skipped
+    ASSERT_EQ(itunesZelpOperationsRestoreBackups(&engine), OKAY);
+    const std::vector<std::string> library = libraryLocations();
+    EXPECT_EQ(std::count(library.begin(), library.end(), at("Two.mp3")), 1);
+    EXPECT_EQ(backups(), 0);
 }
 
 TEST_F(OperationsStoreTest, DeleteRemovesOnlyBackupFilesAndEmptiesTheTable) {
