@@ -1,17 +1,12 @@
 #include "engine/file_naming.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "engine/zelp_engine.h"
+#include "platform/file_move.h"
 #include "platform/file_utils.h"
 #include "platform/status.h"
 #include "platform/text_utils.h"
@@ -65,83 +60,6 @@ int splitPath(const std::string& path, PathParts& parts) {
     return OKAY;
 }
 
-void reportMoveFailure(CSlout* slout, const std::string& from, const std::string& to, int error) {
-    if (slout == nullptr)
-        return;
-    slout->ErrorW(1, "Unable to move file \"" + from + "\" to \"" + to + "\"");
-    slout->ErrorW(2, std::strerror(error));
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies `from` into a file that this call creates at `to` (O_EXCL, so an
-// existing file is never opened, let alone truncated), keeping the source's
-// permission bits and times. On failure the partial copy is removed and
-// `error` holds the errno; EEXIST means something was already at `to`.
-bool copyExclusive(const std::string& from, const std::string& to, int& error) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = errno;
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(in, &info) != 0) {
-        error = errno;
-        ::close(in);
-        return false;
-    }
-    const int out =
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
-    if (out < 0) {
-        error = errno;
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got))) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok) {
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ok = ::futimens(out, times) == 0 && ::fsync(out) == 0;
-    }
-    if (!ok)
-        error = errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    ::close(in);
-    if (!ok)
-        ::unlink(to.c_str());
-    return ok;
-}
-
 // Tries the candidate: OKAY when the file went there, NOT_OKAY with `taken`
 // set when something is in the way, NOT_OKAY without it on any other failure.
 int tryCandidate(ZelpEngine* engine, const std::string& source, const std::string& candidate,
@@ -183,56 +101,6 @@ int moveToFirstFreeName(ZelpEngine* engine, const std::string& source, NameFor n
 void itunesZelpSetNamingMoveHook(std::function<void(const std::string&)> hook) {
     std::lock_guard<std::mutex> lock(hookMutex());
     hookSlot() = std::move(hook);
-}
-
-int fileMoveNoReplace_Wide(const std::string& from, const std::string& to, int& existed,
-                           CSlout* slout) {
-    existed = 0;
-    // A plain rename would silently replace a file that appeared at `to`;
-    // RENAME_NOREPLACE makes the check and the move one step.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return OKAY;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-        // The file system does not know the flag: a hard link fails just the
-        // same when the name is taken, and the old name is dropped after it.
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            if (::unlink(from.c_str()) == 0)
-                return OKAY;
-            error = errno;
-            ::unlink(to.c_str());
-            reportMoveFailure(slout, from, to, error);
-            return NOT_OKAY;
-        }
-        error = errno;
-        if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP)
-            error = EXDEV;  // no hard links here either: copy
-    }
-    if (error == EEXIST || error == ENOTEMPTY) {
-        existed = 1;
-        return NOT_OKAY;
-    }
-    if (error != EXDEV) {
-        reportMoveFailure(slout, from, to, error);
-        return NOT_OKAY;
-    }
-    // Another file system: copy into a file created exclusively at `to`, so a
-    // file that is there is never overwritten, then drop the old one.
-    if (!copyExclusive(from, to, error)) {
-        if (error == EEXIST) {
-            existed = 1;
-            return NOT_OKAY;
-        }
-        reportMoveFailure(slout, from, to, error);
-        return NOT_OKAY;
-    }
-    if (::unlink(from.c_str()) != 0) {
-        // The copy is complete; the old file refused to go. Reported as a
-        // failure, like every other move.
-        reportMoveFailure(slout, from, to, errno);
-        return NOT_OKAY;
-    }
-    return OKAY;
 }
 
 int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPath,

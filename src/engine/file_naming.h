@@ -4,7 +4,6 @@
 #include <string>
 
 struct ZelpEngine;
-class CSlout;
 
 // Names of the files the engine puts beside the user's songs, and the moves
 // that put them there. Each operation builds its first candidate name, then
@@ -32,14 +31,6 @@ int itunesZelpBackupOriginal(ZelpEngine* engine, const std::string& originalPath
 // iZEL <n>".
 int itunesZelpRestoreBackupName(ZelpEngine* engine, const std::string& backupPath,
                                 std::string& restoredPath);
-
-// Moves `from` to `to` unless something already exists at `to`: then nothing
-// is moved, `existed` is 1 and the answer is NOT_OKAY. Across file systems the
-// file is copied into a newly created `to` and removed at its old place. Other
-// failures write "Unable to move file \"<from>\" to \"<to>\"" and the system's
-// error text through the trace writer's error line (which may be null).
-int fileMoveNoReplace_Wide(const std::string& from, const std::string& to, int& existed,
-                           CSlout* slout);
 
 // Tests only: called with each candidate after it was found free and before
 // the move, so a test can make a file appear there. Empty: no hook.

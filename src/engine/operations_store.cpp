@@ -11,6 +11,7 @@
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
 #include "host/tracks.h"
+#include "platform/file_move.h"
 #include "platform/file_utils.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"

@@ -214,7 +214,87 @@ int copyReplacing(const std::string& from, const std::string& to) {
     return err;
 }
 
+// Copies `from` into a file this call creates at `to` (O_EXCL: a file that is
+// there is never opened, let alone truncated), with the source's permission
+// bits and times, flushed. Returns 0 or an errno value (EEXIST: `to` was
+// taken); a partial copy is removed.
+int copyExclusive(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st {};
+    int err = ::fstat(in, &st) == 0 ? 0 : errno;
+    if (err == 0 && !S_ISREG(st.st_mode))
+        err = EINVAL;  // only regular files are copied
+    const int out =
+        err == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777)
+                 : -1;
+    if (err == 0 && out < 0)
+        err = errno;
+    if (out < 0) {
+        ::close(in);
+        return err;
+    }
+    err = copyContents(in, out);
+    ::close(in);
+    if (err == 0) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out, times);  // cosmetic: a failure does not spoil the copy
+        if (::fsync(out) != 0)
+            err = errno;
+    }
+    if (::close(out) != 0 && err == 0)
+        err = errno;
+    if (err != 0)
+        ::unlink(to.c_str());
+    return err;
+}
+
+// Renames without replacing: 0, EEXIST when `to` is taken, or another errno.
+// RENAME_NOREPLACE makes the check and the move one step; file systems that
+// do not know the flag get a hard link, which refuses a taken name just the
+// same, and the old name is dropped after it.
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
+        return err == ENOTEMPTY ? EEXIST : err;
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        err = errno;
+        // No hard links here either: the caller copies.
+        return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP ? EXDEV : err;
+    }
+    if (::unlink(from.c_str()) == 0)
+        return 0;
+    err = errno;
+    ::unlink(to.c_str());
+    return err;
+}
+
 }  // namespace
+
+int fileMoveNoReplace_Wide(const std::string& from, const std::string& to, int& existed,
+                           CSlout* slout) {
+    existed = 0;
+    int err = renameNoReplace(from, to);
+    if (err == EXDEV) {
+        // Another file system: copy into a new file at `to`, then drop the
+        // old one. Should the old one refuse to go, the copy is complete and
+        // the failure is reported like any other.
+        err = copyExclusive(from, to);
+        if (err == 0 && ::unlink(from.c_str()) != 0)
+            err = errno;
+    }
+    if (err == 0)
+        return OKAY;
+    if (err == EEXIST) {
+        existed = 1;
+        return NOT_OKAY;
+    }
+    report(slout, "Unable to move file " + quoted(from) + " to " + quoted(to), errorText(err));
+    return NOT_OKAY;
+}
 
 int fileCopyReplacing(const std::string& from, const std::string& to, std::string& text) {
     int err = copyReplacing(from, to);

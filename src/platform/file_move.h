@@ -17,6 +17,14 @@ class CSlout;
 // complete: the error is reported and the result is NOT_OKAY.
 int fileMove_Wide(const std::string& from, const std::string& to, CSlout* slout);
 
+// Moves `from` to `to` unless something already exists at `to`: then nothing
+// is moved, `existed` is 1 and the answer is NOT_OKAY. Across file systems the
+// file is copied into a newly created `to` and removed at its old place. Other
+// failures write "Unable to move file \"<from>\" to \"<to>\"" and the system's
+// error text through the trace writer's error line (which may be null).
+int fileMoveNoReplace_Wide(const std::string& from, const std::string& to, int& existed,
+                           CSlout* slout);
+
 // Fills a new file at a temporary path; answers OKAY when it is complete.
 using FileWriter = std::function<int(const std::string& tempPath)>;
 

@@ -9,6 +9,7 @@
 
 #include "engine/zelp_engine.h"
 #include "host/recording_trace.h"
+#include "platform/file_move.h"
 #include "platform/status.h"
 #include "support/settings_sandbox.h"
 
