@@ -1,16 +1,55 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/operations_store.h"
+#include "host/host_types.h"
 
 class CSlout;
+class MessageWindow;
 struct ItunesSdkContext;
+struct processWavContext;
 struct sqlite3;
+
+// The state of the engine's processing run.
+enum ZelpProcessState : int32_t { STATE_IDLE = 1, STATE_BUILDING_LIST = 2, STATE_PROCESSING = 3 };
+
+// What a run enhances.
+enum ZelpRunKind : int32_t {
+    RUN_SELECTED_SONGS = 1,
+    RUN_ENTIRE_LIBRARY = 2,
+    RUN_AUDIO_CD = 3,
+};
+
+// One song a run enhanced: the new track, the song it came from and the
+// action that was taken.
+struct LastProcessedEntry {
+    TrackIds enhancedIds;
+    TrackIds originalIds;
+    int32_t action = 0;
+};
+
+// One song a run gave up on, with the reason (an action code from 4 up).
+struct LastNotProcessedEntry {
+    TrackIds ids;
+    int32_t reason = 0;
+};
+
+// Action codes 1 to 14 index this array (0 unused).
+constexpr int kActionCodeCount = 15;
 
 // The engine context, one per process, shared by the user-interface thread,
 // the selection watcher and the processing worker. Fields are added here as
 // the engine's operations need them.
+//
+// Scalars that several threads read are atomic, each written by one side
+// (the worker writes the run's state and progress, the user interface only
+// the stop flag; the selection watcher the analysis). Texts and lists that
+// cross threads are handed over under the mutex named beside them.
 struct ZelpEngine {
     // The user interface's trace object; every trace line goes through it.
     CSlout* traceWriter = nullptr;
@@ -26,4 +65,47 @@ struct ZelpEngine {
     // Held for every operations statement and for a whole restore or delete;
     // guards operationsDb and operationsResults.
     std::recursive_mutex operationsMutex;
+
+    // ---- Processing run ----
+    std::atomic<int32_t> state{STATE_IDLE};
+    // Set by a stop request, cleared at the start of each run.
+    std::atomic<int32_t> stopRequested{0};
+    std::atomic<int32_t> runKind{RUN_SELECTED_SONGS};
+    // The current song's stage: 1 preparing, 2 converting to WAV, 3
+    // enhancing, 4 encoding and importing.
+    std::atomic<int32_t> stage{0};
+    std::atomic<int32_t> songCount{0};
+    std::atomic<int32_t> songIndex{0};
+    // Share of one song's progress taken by stages 2, 3 and 4.
+    std::atomic<float> stageWeights[3] = {1.0f / 3, 1.0f / 3, 1.0f / 3};
+    // Progress of list building, 0..1.
+    std::atomic<float> analysisFraction{0.0f};
+    // Set whenever a run finishes, so that the selection is analysed again.
+    std::atomic<int32_t> resultsChanged{0};
+    uint32_t processingFinishedMessage = 0;
+    uint32_t issueErrorMessage = 0;
+    // The WAV enhancement object.
+    processWavContext* enhancer = nullptr;
+    // The user interface's main window: the target of both messages.
+    MessageWindow* window = nullptr;
+    // Guards the title, the processing list and both result lists.
+    std::mutex runMutex;
+    std::string currentTitle;
+    std::vector<ProcessListEntry> processingList;
+    std::vector<LastProcessedEntry> lastProcessed;
+    std::vector<LastNotProcessedEntry> lastNotProcessed;
+
+    // ---- Selection analysis ----
+    // Guards the snapshot.
+    std::mutex selectionMutex;
+    std::vector<ProcessListEntry> selectionSnapshot;
+    std::atomic<int32_t> selectionCount{0};
+    std::atomic<int32_t> toProcessCount{0};
+    std::atomic<int32_t> notProcessableCount{0};
+    std::atomic<int32_t> actionCounts[kActionCodeCount] = {};
+    // Set while the snapshot is rebuilt: the selection queries answer empty.
+    std::atomic<int32_t> analysing{0};
+    // 1 after every rebuild until the user interface has read it.
+    std::atomic<int32_t> selectionChanged{1};
+    std::atomic<int32_t> watcherStop{0};
 };
