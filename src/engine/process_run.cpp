@@ -1,0 +1,79 @@
+#include "engine/process_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "audio/process_wav.h"
+#include "engine/zelp_engine.h"
+#include "host/conversion.h"
+#include "host/tracks.h"
+#include "platform/status.h"
+
+namespace {
+
+constexpr auto kStopPoll = std::chrono::milliseconds(100);
+constexpr int kStopPolls = 100;
+
+// The share of the current song done, from its stage and the progress of
+// the step running in it.
+float songShare(ZelpEngine* engine) {
+    const float w2 = engine->stageWeights[0].load();
+    const float w3 = engine->stageWeights[1].load();
+    const float w4 = engine->stageWeights[2].load();
+    float p = 0.0f;
+    switch (engine->stage.load()) {
+        case 2:
+            itunesSdkGetConversionProgress(engine->host, p);
+            return w2 * p;
+        case 3:
+            processWavGetProgress(engine->enhancer, &p);
+            return w2 + w3 * p;
+        case 4:
+            itunesSdkGetConversionProgress(engine->host, p);
+            return w2 + w3 + w4 * p;
+        default:
+            return 0.0f;
+    }
+}
+
+}  // namespace
+
+int itunesZelpProcessGetState(ZelpEngine* engine, int32_t& state, int32_t& runKind) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    state = engine->state.load();
+    runKind = engine->runKind.load();
+    return OKAY;
+}
+
+int itunesZelpProcessGetProgress(ZelpEngine* engine, int32_t& state, int32_t& count, int32_t& index,
+                                 std::string& title, float& progress) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    state = engine->state.load();
+    count = engine->songCount.load();
+    index = engine->songIndex.load();
+    {
+        std::lock_guard<std::mutex> lock(engine->runMutex);
+        title = engine->currentTitle;
+    }
+    progress = 0.0f;
+    if (state == STATE_BUILDING_LIST)
+        progress = std::clamp(engine->analysisFraction.load(), 0.0f, 1.0f);
+    else if (state == STATE_PROCESSING && count > 0)
+        progress = (static_cast<float>(index) + songShare(engine)) / static_cast<float>(count);
+    return OKAY;
+}
+
+int itunesZelpProcessStop(ZelpEngine* engine) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    itunesSdkStopGetMainLibrarySongs(engine->host);
+    engine->analysisFraction.store(0.0f);
+    engine->stopRequested.store(1);
+    for (int poll = 0; poll < kStopPolls && engine->state.load() != STATE_IDLE; ++poll)
+        std::this_thread::sleep_for(kStopPoll);
+    return OKAY;
+}
