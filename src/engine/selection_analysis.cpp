@@ -1,0 +1,227 @@
+#include "engine/selection_analysis.h"
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/process_decision.h"
+#include "engine/settings.h"
+#include "engine/zelp_engine.h"
+#include "host/tracks.h"
+#include "platform/status.h"
+#include "platform/text_utils.h"
+
+namespace {
+
+// Titles, artists and albums are handed out with at most this many
+// characters.
+constexpr size_t kSongTextMaxChars = 511;
+
+struct SelectionResults {
+    std::vector<ProcessListEntry> entries;
+    std::array<int32_t, kActionCodeCount> actionCounts{};
+    int32_t toProcess = 0;
+    int32_t notProcessable = 0;
+};
+
+// Makes `results` the analysed selection, then ends the rebuild: the queries
+// answer again and the user interface is told that there is something new.
+// The flags change under the snapshot's mutex so that no query sees the new
+// snapshot with the old counts.
+void publish(ZelpEngine* engine, SelectionResults&& results) {
+    std::lock_guard<std::mutex> lock(engine->selectionMutex);
+    engine->selectionSnapshot = std::move(results.entries);
+    engine->selectionCount.store(static_cast<int32_t>(engine->selectionSnapshot.size()));
+    engine->toProcessCount.store(results.toProcess);
+    engine->notProcessableCount.store(results.notProcessable);
+    for (int code = 0; code < kActionCodeCount; ++code)
+        engine->actionCounts[code].store(results.actionCounts[static_cast<size_t>(code)]);
+    engine->analysing.store(0);
+    // Set again after the rebuild: a changed-query that cleared the flag
+    // while the rebuild ran must not hide these results.
+    engine->selectionChanged.store(1);
+}
+
+// Decides every selected song with the current settings.
+int analyse(ZelpEngine* engine, SelectionResults& results) {
+    int replaceOriginal = 0;
+    int conversionFormat = 0;
+    int bitWidth = 0;
+    int useAppendText = 0;
+    std::string appendText;
+    if (itunesZelpSettingsGetRemoveOriginal(engine, replaceOriginal) != OKAY ||
+        itunesZelpSettingsGetConversionFormat(engine, conversionFormat) != OKAY ||
+        itunesZelpSettingsGetConversionBitWidth(engine, bitWidth) != OKAY ||
+        itunesZelpSettingsGetAppendingTrackNameString(engine, useAppendText, appendText) != OKAY)
+        return NOT_OKAY;
+    ItunesSdkSongList selection;
+    int count = 0;
+    if (itunesSdkGetSelectedSongs(engine->host, selection, count) != OKAY)
+        return NOT_OKAY;
+    results.entries.assign(static_cast<size_t>(count), ProcessListEntry{});
+    for (size_t i = 0; i < results.entries.size(); ++i) {
+        ProcessListEntry& entry = results.entries[i];
+        entry.ids = selection[i].ids;
+        int action = 0;
+        if (itunesZelpProcess_DetermineProcessingAction(engine, entry.ids, replaceOriginal,
+                                                        appendText, bitWidth, conversionFormat,
+                                                        action, entry.matchedIds) != OKAY)
+            return NOT_OKAY;
+        entry.action = action;
+        if (zelpActionIsProcessed(action)) {
+            ++results.actionCounts[static_cast<size_t>(action)];
+            ++results.toProcess;
+        } else if (zelpActionIsNotProcessable(action)) {
+            ++results.actionCounts[static_cast<size_t>(action)];
+            ++results.notProcessable;
+        }
+    }
+    return OKAY;
+}
+
+// Rebuilds the analysed selection. The queries answer empty meanwhile. A pass
+// that gives up leaves no results at all rather than half of them; the next
+// pass with songs selected then rebuilds again.
+int rebuild(ZelpEngine* engine) {
+    engine->analysing.store(1);
+    engine->selectionChanged.store(1);
+    SelectionResults results;
+    if (analyse(engine, results) != OKAY) {
+        publish(engine, SelectionResults{});
+        return NOT_OKAY;
+    }
+    publish(engine, std::move(results));
+    return OKAY;
+}
+
+// True when the selection differs from the analysed one in its length or in
+// any identifier of any song.
+bool differsFromSnapshot(ZelpEngine* engine, const ItunesSdkSongList& selection, int count) {
+    std::lock_guard<std::mutex> lock(engine->selectionMutex);
+    const std::vector<ProcessListEntry>& snapshot = engine->selectionSnapshot;
+    if (static_cast<size_t>(count) != snapshot.size())
+        return true;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (!(selection[i].ids == snapshot[i].ids))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int itunesZelpAnalyseSelection(ZelpEngine* engine) {
+    if (engine == nullptr || engine->host == nullptr)
+        return NOT_OKAY;
+    // A finished run changes what is enhanced: decide everything again.
+    if (engine->resultsChanged.exchange(0) != 0)
+        return rebuild(engine);
+    ItunesSdkSongList selection;
+    int count = 0;
+    if (itunesSdkGetSelectedSongs(engine->host, selection, count) != OKAY)
+        return NOT_OKAY;
+    // Nothing selected and nothing playing: the last results stay.
+    if (count == 0)
+        return OKAY;
+    if (differsFromSnapshot(engine, selection, count))
+        return rebuild(engine);
+    return OKAY;
+}
+
+int itunesZelpSelectionChanged(ZelpEngine* engine, int& flag) {
+    flag = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    if (engine->analysing.load() != 0)
+        return OKAY;
+    flag = engine->selectionChanged.exchange(0);
+    return OKAY;
+}
+
+int itunesZelpSelectionGetCount(ZelpEngine* engine, int kind, int& count) {
+    count = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    const std::atomic<int32_t>* source = nullptr;
+    switch (kind) {
+        case SELECTION_COUNT_SELECTED:
+            source = &engine->selectionCount;
+            break;
+        case SELECTION_COUNT_TO_PROCESS:
+            source = &engine->toProcessCount;
+            break;
+        case SELECTION_COUNT_NOT_PROCESSABLE:
+            source = &engine->notProcessableCount;
+            break;
+        default:
+            return NOT_OKAY;
+    }
+    if (engine->analysing.load() == 0)
+        count = source->load();
+    return OKAY;
+}
+
+int itunesZelpSelectionGetReasonCounts(ZelpEngine* engine, int& count1, int& count2, int& count3,
+                                       int& count4, int& count5, int& count6, int& count7,
+                                       int& count8, int& count9, int& count10, int& count11,
+                                       int& count12, int& count14) {
+    int* const counts[] = {&count1, &count2, &count3,  &count4,  &count5,  &count6, &count7,
+                           &count8, &count9, &count10, &count11, &count12, &count14};
+    const int codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14};
+    for (int* count : counts)
+        *count = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    if (engine->analysing.load() != 0)
+        return OKAY;
+    // Read together, under the snapshot's mutex, so that they belong to one
+    // rebuild.
+    std::lock_guard<std::mutex> lock(engine->selectionMutex);
+    for (size_t i = 0; i < std::size(codes); ++i)
+        *counts[i] = engine->actionCounts[codes[i]].load();
+    return OKAY;
+}
+
+int itunesZelpSelectionGetSong(ZelpEngine* engine, int index, std::string& title,
+                               std::string& artist, std::string& album, int& action) {
+    title.clear();
+    artist.clear();
+    album.clear();
+    action = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    if (engine->analysing.load() != 0)
+        return OKAY;
+    ProcessListEntry entry;
+    {
+        std::lock_guard<std::mutex> lock(engine->selectionMutex);
+        if (index < 0 || static_cast<size_t>(index) >= engine->selectionSnapshot.size())
+            return NOT_OKAY;
+        entry = engine->selectionSnapshot[static_cast<size_t>(index)];
+    }
+    std::string name, songArtist, songAlbum;
+    if (itunesSdkGetSongBasicInfo(engine->host, entry.ids, name, songArtist, songAlbum) != OKAY)
+        return NOT_OKAY;
+    title = textCutToChars(name, kSongTextMaxChars);
+    artist = textCutToChars(songArtist, kSongTextMaxChars);
+    album = textCutToChars(songAlbum, kSongTextMaxChars);
+    action = entry.action;
+    return OKAY;
+}
+
+int itunesZelpStopSelectionWatcher(ZelpEngine* engine) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    engine->watcherStop.store(1);
+    return OKAY;
+}
+
+int itunesZelpSelectionWatcherStopped(ZelpEngine* engine, int& flag) {
+    flag = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    flag = engine->watcherStop.load();
+    return OKAY;
+}
