@@ -2,17 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "audio/process_wav.h"
 #include "engine/operations_store.h"
 #include "host/host_types.h"
 
 class CSlout;
 class MessageWindow;
 struct ItunesSdkContext;
-struct processWavContext;
 struct sqlite3;
 
 // The state of the engine's processing run.
@@ -84,8 +85,13 @@ struct ZelpEngine {
     std::atomic<int32_t> resultsChanged{0};
     uint32_t processingFinishedMessage = 0;
     uint32_t issueErrorMessage = 0;
-    // The WAV enhancement object.
+    // The WAV enhancement object (owned by enhancerContext when the engine
+    // made it).
     processWavContext* enhancer = nullptr;
+    std::unique_ptr<processWavContext> enhancerContext;
+    // 1 when the engine put its encoder settings into the host's preferences
+    // file and puts the file back at shutdown.
+    int patchPreferences = 0;
     // The user interface's main window: the target of both messages.
     MessageWindow* window = nullptr;
     // Guards the title, the processing list and both result lists.

@@ -1,0 +1,148 @@
+#include "engine/engine_lifecycle.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "audio/process_wav.h"
+#include "engine/operations_store.h"
+#include "engine/process_results.h"
+#include "engine/settings.h"
+#include "engine/zelp_engine.h"
+#include "host/connection.h"
+#include "host/prefs.h"
+#include "platform/status.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+void trace(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceOn != nullptr)
+        engine->traceOn->MessageW(1, line);
+}
+
+// What the preference editing needs of the engine: its trace and a way to
+// tell the window about a problem with the preferences file.
+ItunesSdkEngineLink prefsLink(ZelpEngine* engine) {
+    ItunesSdkEngineLink link;
+    link.traceSink = engine->traceWriter;
+    link.traceOn = engine->traceOn != nullptr ? 1 : 0;
+    link.window = engine->window;
+    link.issueMessage = [engine](MessageWindow*, int code, const std::string& text) {
+        return itunesZelp_IssueMsgString(engine, code, text);
+    };
+    return link;
+}
+
+// Backs up the preferences file and writes the encoder settings for the
+// configured bit width into it; both must be done. `backedUp` tells whether
+// there is a backup to put back.
+int patchPreferences(ZelpEngine* engine, bool& backedUp) {
+    ItunesSdkEngineLink link = prefsLink(engine);
+    int done = 0;
+    backedUp = false;
+    if (itunesSdkPrefsBackup(&link, done) != OKAY || done == 0)
+        return NOT_OKAY;
+    backedUp = true;
+    int bitWidth = 0;
+    if (itunesZelpSettingsGetConversionBitWidth(engine, bitWidth) != OKAY)
+        return NOT_OKAY;
+    done = 0;
+    if (itunesSdkPrefsSetEncoderBitRate(&link, bitWidth, done) != OKAY || done == 0)
+        return NOT_OKAY;
+    return OKAY;
+}
+
+int createEnhancer(ZelpEngine* engine) {
+    if (processWavCreate(engine->enhancerContext, engine->traceWriter,
+                         engine->traceOn != nullptr ? 1 : 0) != OKAY)
+        return NOT_OKAY;
+    engine->enhancer = engine->enhancerContext.get();
+    return processWavSetLevels(engine->enhancer, kProcessWavDefaultGain, kProcessWavDefaultAmbience,
+                               kProcessWavDefaultExciter, kProcessWavDefaultBass,
+                               kProcessWavDefaultWidth);
+}
+
+// Undoes what a failed start made, so that nothing is left behind: the
+// connection, the enhancement object, the store and the preferences file.
+// A host this start had to bring up is quit again.
+void undoStart(std::unique_ptr<ZelpEngine>& engine, bool prefsPatched, int hostStarted) {
+    if (engine->host != nullptr)
+        itunesSdkUninit(engine->host, hostStarted);
+    if (prefsPatched) {
+        ItunesSdkEngineLink link = prefsLink(engine.get());
+        int done = 0;
+        itunesSdkPrefsRestore(&link, done);
+    }
+    itunesZelpOperationsClose(engine.get());
+    engine.reset();
+}
+
+}  // namespace
+
+int itunesZelpInit(ZelpEngine*& out, int hostStartMode, CSlout* traceOn, int patchPrefs,
+                   MessageWindow* window, int& hostStarted, CSlout* traceWriter, Clock* clock) {
+    out = nullptr;
+    hostStarted = 0;
+    auto engine = std::make_unique<ZelpEngine>();
+    engine->traceWriter = traceWriter;
+    engine->traceOn = traceOn;
+    engine->patchPreferences = patchPrefs;
+    engine->window = window;
+    if (itunesZelpRegisterRunMessages(engine.get()) != OKAY)
+        return NOT_OKAY;
+    char version[64];
+    std::snprintf(version, sizeof version, "   itunesZelpInit: Initializing version %f",
+                  kZelpEngineVersion);
+    trace(engine.get(), version);
+    bool prefsPatched = false;
+    if (patchPrefs != 0 && patchPreferences(engine.get(), prefsPatched) != OKAY) {
+        undoStart(engine, prefsPatched, hostStarted);
+        return NOT_OKAY;
+    }
+    if (hostStartMode >= 0 && hostStartMode <= 2) {
+        trace(engine.get(), "   itunesZelpInit: Calling itunesSdkInit");
+        if (itunesSdkInit(engine->host, hostStartMode, window, hostStarted,
+                          traceOn != nullptr ? 1 : 0, traceWriter, clock) != OKAY) {
+            undoStart(engine, prefsPatched, hostStarted);
+            return NOT_OKAY;
+        }
+    }
+    trace(engine.get(), "   itunesZelpInit: Calling itunesZelp_InitProcessWav");
+    if (createEnhancer(engine.get()) != OKAY || itunesZelpOperationsOpen(engine.get()) != OKAY) {
+        undoStart(engine, prefsPatched, hostStarted);
+        return NOT_OKAY;
+    }
+    trace(engine.get(), "   itunesZelpInit: Success");
+    out = engine.release();
+    return OKAY;
+}
+
+int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    if (engine->host != nullptr)
+        itunesSdkUninit(engine->host, quitItunes);
+    engine->enhancer = nullptr;
+    processWavDestroy(engine->enhancerContext);
+    {
+        std::lock_guard<std::mutex> lock(engine->runMutex);
+        engine->processingList = {};
+        engine->lastProcessed = {};
+        engine->lastNotProcessed = {};
+    }
+    {
+        std::lock_guard<std::mutex> lock(engine->selectionMutex);
+        engine->selectionSnapshot = {};
+    }
+    if (engine->patchPreferences != 0) {
+        ItunesSdkEngineLink link = prefsLink(engine);
+        int done = 0;
+        itunesSdkPrefsRestore(&link, done);
+    }
+    if (itunesZelpOperationsClose(engine) != OKAY)
+        return NOT_OKAY;
+    delete engine;
+    engine = nullptr;
+    return OKAY;
+}

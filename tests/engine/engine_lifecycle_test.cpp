@@ -1,0 +1,101 @@
+// Starting and stopping the engine against the real media host: the
+// preferences file carries the engine's encoder settings from start to
+// shutdown, and a start that fails leaves nothing behind.
+
+#include "engine/engine_lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/settings.h"
+#include "engine/zelp_engine.h"
+#include "host/host_fixture.h"
+#include "host/prefs.h"
+#include "mediahost/encoder_prefs.h"
+#include "platform/status.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EngineLifecycleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_TOP_FOLDER, "",
+                                               (sandbox.root() / "share").string()),
+                  OKAY);
+        hostSetOptions(HostOptions{});
+        ::setenv("IZEL_SOUND", "off", 1);
+        std::string error;
+        ASSERT_EQ(hostInstall(HostOptions{}, error), OKAY) << error;
+        ASSERT_EQ(itunesSdkPrefsGetPaths(prefs, backup), OKAY);
+        original = sandbox.readFile(prefs);
+        ASSERT_FALSE(original.empty());
+    }
+    void TearDown() override {
+        if (engine != nullptr) {
+            EXPECT_EQ(itunesZelpShutdown(engine, 1), OKAY);
+        }
+    }
+
+    int start(int mode, int& hostStarted) {
+        return itunesZelpInit(engine, mode, &trace, 1, &window, hostStarted, &trace, &clock);
+    }
+
+    SettingsSandbox sandbox;
+    RecordingTrace trace;
+    RecordingWindow window;
+    PacedClock clock;
+    ZelpEngine* engine = nullptr;
+    std::string prefs, backup, original;
+};
+
+TEST_F(EngineLifecycleTest, PreferencesCarryTheBitWidthFromStartToShutdown) {
+    ZelpEngine settings;
+    ASSERT_EQ(itunesZelpSettingsSetConversionBitWidth(&settings, 320), OKAY);
+    int hostStarted = 0;
+    ASSERT_EQ(start(1, hostStarted), OKAY);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(hostStarted, 1);
+    EXPECT_NE(engine->host, nullptr);
+    ASSERT_NE(engine->enhancer, nullptr);
+    EXPECT_FLOAT_EQ(engine->enhancer->bassLevel, 0.53f);
+    EXPECT_NE(engine->processingFinishedMessage, 0u);
+    EXPECT_EQ(engine->state.load(), STATE_IDLE);
+    EXPECT_EQ(engine->selectionChanged.load(), 1);
+    EXPECT_NE(engine->operationsDb, nullptr);
+    const EncoderBitRates rates = encoderBitRatesFromFile(prefs);
+    EXPECT_EQ(rates.aacKbps, 320);
+    EXPECT_EQ(rates.mp3Kbps, 320);
+    EXPECT_TRUE(fs::exists(backup));
+    EXPECT_TRUE(trace.has("   itunesZelpInit: Initializing version 1.131000"));
+
+    ASSERT_EQ(itunesZelpShutdown(engine, 1), OKAY);
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_EQ(sandbox.readFile(prefs), original);
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(itunesZelpShutdown(engine, 0), NOT_OKAY);  // no engine
+}
+
+TEST_F(EngineLifecycleTest, AStartModeOutsideTheRangeMakesNoConnection) {
+    int hostStarted = -1;
+    ASSERT_EQ(start(3, hostStarted), OKAY);
+    EXPECT_EQ(hostStarted, 0);
+    EXPECT_EQ(engine->host, nullptr);
+    EXPECT_FALSE(hostIsRunning());
+}
+
+TEST_F(EngineLifecycleTest, AFailedStartLeavesNothingBehind) {
+    // Without the installation's top folder the operations store cannot be
+    // opened, the last step of the start.
+    ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_TOP_FOLDER, "", ""), OKAY);
+    int hostStarted = 0;
+    EXPECT_EQ(start(1, hostStarted), NOT_OKAY);
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_EQ(sandbox.readFile(prefs), original);
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_FALSE(hostIsRunning());
+}
+
+}  // namespace
