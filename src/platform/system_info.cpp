@@ -97,6 +97,12 @@ int platformGetPathRoot(const std::string& path, std::string& root) {
     return OKAY;
 }
 
+int fileGetDriveFromFullpath_Wide(const std::string& path, std::string& root) {
+    if (path.empty() || path.front() != '/')
+        return NOT_OKAY;
+    return platformGetPathRoot(path, root);
+}
+
 int platformGetDiskSpace(const std::string& path, uint64_t& totalBytes, uint64_t& freeBytes) {
     std::string existing;
     struct stat st {};

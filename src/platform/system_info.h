@@ -22,5 +22,10 @@ int platformGetMemoryStatus(MemoryStatus& status);
 // path need not exist; its nearest existing ancestor is used). With '/'.
 int platformGetPathRoot(const std::string& path, std::string& root);
 
+// The drive of a path in its Linux form: the root of an absolute path (see
+// platformGetPathRoot), ending with '/'. A relative or empty path has no
+// drive part and fails.
+int fileGetDriveFromFullpath_Wide(const std::string& path, std::string& root);
+
 // Total bytes and bytes free to the caller on the file system holding path.
 int platformGetDiskSpace(const std::string& path, uint64_t& totalBytes, uint64_t& freeBytes);

@@ -68,3 +68,25 @@ TEST(SystemInfo, MemoryAndDiskFiguresAreSane) {
     EXPECT_GT(total, 0u);
     EXPECT_LE(free, total);
 }
+
+TEST(SystemInfo, DriveOfAPathIsItsMountPoint) {
+    struct Case {
+        const char* path;
+        int status;
+        const char* root;
+    };
+    const Case cases[] = {
+        {"/proc/self/status", OKAY, "/proc/"},
+        {"/proc/no/such/song.m4a", OKAY, "/proc/"},
+        {"/", OKAY, "/"},
+        {"music/song.m4a", NOT_OKAY, ""},
+        {"", NOT_OKAY, ""},
+    };
+    for (const Case& c : cases) {
+        std::string root;
+        EXPECT_EQ(fileGetDriveFromFullpath_Wide(c.path, root), c.status) << c.path;
+        if (c.status == OKAY) {
+            EXPECT_EQ(root, c.root) << c.path;
+        }
+    }
+}
