@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "engine/process_decision.h"
@@ -179,9 +178,6 @@ int itunesZelpProcess_TagSongWithIZELSignature(ZelpEngine* engine, const TrackId
     if (fileSplitFullpath_Wide(path, folder, fileName) != OKAY ||
         itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY)
         return NOT_OKAY;
-    // The work folder is the temporary folder, which may not exist yet.
-    std::error_code ec;
-    std::filesystem::create_directories(workFolder, ec);
     const std::string copy = workFolder + fileName;
     if (!insertSignature(engine, path, copy, conversionFormat, signatureFlag))
         return NOT_OKAY;

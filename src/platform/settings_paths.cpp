@@ -1,6 +1,7 @@
 #include "platform/settings_paths.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -139,9 +140,16 @@ int itunesZelpGetFolder(int number, std::string& folder) {
         case FOLDER_TRACE:
             folder = local + "iZEL/300/Trace";
             break;
-        case FOLDER_WORK:
+        case FOLDER_WORK: {
+            // Work files are written here at once: a temporary folder that
+            // does not exist yet (a fresh $TMPDIR) is made.
+            std::error_code ec;
+            std::filesystem::create_directories(temp, ec);
+            if (!std::filesystem::is_directory(temp, ec))
+                return NOT_OKAY;
             folder = temp;
             break;
+        }
         case FOLDER_ICONS:
             folder = top + "/Icons";
             break;

@@ -1,0 +1,269 @@
+#include "engine/process_worker.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "engine/disk_space.h"
+#include "engine/finish_song.h"
+#include "engine/process_decision.h"
+#include "engine/process_results.h"
+#include "engine/settings.h"
+#include "engine/song_pipeline.h"
+#include "engine/zelp_engine.h"
+#include "host/song_details.h"
+#include "host/tracks.h"
+#include "platform/status.h"
+#include "platform/system_info.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+constexpr int kMaxAttempts = 4;
+constexpr auto kRetryPause = std::chrono::milliseconds(500);
+constexpr int32_t kReasonGivenUp = 13;
+constexpr int kAudioCdSourceKind = 3;
+
+void trace(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceOn != nullptr)
+        engine->traceOn->MessageW(1, line);
+}
+
+void failure(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceWriter != nullptr)
+        engine->traceWriter->MessageW(1, line);
+}
+
+int failed(ZelpEngine* engine, int n) {
+    failure(engine, "!!!!! itunesZelp_ProcessTasks - Failed [" + std::to_string(n) + "]");
+    return NOT_OKAY;
+}
+
+std::string idsText(const TrackIds& ids) {
+    return std::to_string(ids.sourceId) + ", " + std::to_string(ids.playlistId) + ", " +
+           std::to_string(ids.trackId) + ", " + std::to_string(ids.databaseId);
+}
+
+// The memory report under `heading` (only when the trace log is on); false
+// when the memory status cannot be read.
+bool memoryReport(ZelpEngine* engine, const char* heading) {
+    MemoryStatus m;
+    if (platformGetMemoryStatus(m) != OKAY)
+        return false;
+    if (engine->traceOn == nullptr)
+        return true;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "%s\nMemory in use: %" PRIu32 " percent\nTotal Physical: %" PRIu64
+                  " bytes\nFree Physical: %" PRIu64 " bytes\nTotal Page File: %" PRIu64
+                  " bytes\nFree Page File: %" PRIu64 " bytes\nTotal Virtual: %" PRIu64
+                  " bytes\nFree Virtual: %" PRIu64 " bytes\nFree Extended: 0 bytes",
+                  heading, m.memoryLoad, m.totalPhys, m.availPhys, m.totalPageFile, m.availPageFile,
+                  m.totalVirtual, m.availVirtual);
+    trace(engine, text);
+    return true;
+}
+
+// The candidates of the run's kind.
+int collectCandidates(ZelpEngine* engine, std::vector<ProcessListEntry>& candidates) {
+    candidates.clear();
+    int count = 0;
+    switch (engine->runKind.load()) {
+        case RUN_SELECTED_SONGS: {
+            std::lock_guard<std::mutex> lock(engine->selectionMutex);
+            candidates = engine->selectionSnapshot;
+            return OKAY;
+        }
+        case RUN_ENTIRE_LIBRARY:
+            if (itunesSdkGetMainLibrarySongs(engine->host, candidates, count) != OKAY)
+                return NOT_OKAY;
+            break;
+        case RUN_AUDIO_CD:
+            if (itunesSdkGetSourceSongs(engine->host, kAudioCdSourceKind, candidates, count) !=
+                OKAY)
+                return NOT_OKAY;
+            break;
+        default:
+            return NOT_OKAY;
+    }
+    candidates.resize(static_cast<size_t>(count));
+    return OKAY;
+}
+
+// One song, up to four attempts. OKAY to go on with the next song; `ended`
+// when the run must end here (a stop, or a song that failed its checks).
+int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& ended) {
+    for (int attempts = 0;;) {
+        if (engine->stopRequested.load() != 0) {
+            ended = true;
+            return OKAY;
+        }
+        songDetailsClear(details);
+        memoryReport(engine, "****** itunesZelp_ProcessTasks - Memory:");
+        std::string wavPath, sourcePath;
+        TrackIds wavIds, enhancedIds;
+        int done = 0, runEnded = 0;
+        itunesZelp_ProcessIndividualSong(engine, index, 0, details, wavPath, wavIds, enhancedIds,
+                                         sourcePath, done, runEnded);
+        if (done != 0)
+            return OKAY;
+        if (runEnded != 0) {
+            ended = true;
+            return OKAY;
+        }
+        ++attempts;
+        if (itunesZelp_ProcessCleanUp(engine, wavIds, enhancedIds, &wavPath) != OKAY) {
+            trace(engine, "****** itunesZelp_ProcessTasks: itunesZelp_ProcessCleanUp((" +
+                              idsText(wavIds) + "),(" + idsText(enhancedIds) + "), " + wavPath +
+                              ") fails");
+            return NOT_OKAY;
+        }
+        if (attempts >= kMaxAttempts) {
+            trace(engine, "****** itunesZelp_ProcessTasks: Reached max retries and gave up.");
+            TrackIds ids;
+            {
+                std::lock_guard<std::mutex> lock(engine->runMutex);
+                ids = engine->processingList[static_cast<size_t>(index)].ids;
+            }
+            if (itunesZelp_LastNotProcessedAddSong(engine, ids, kReasonGivenUp) != OKAY) {
+                failure(engine,
+                        "****** itunesZelp_ProcessTasks: Failed to add to last not processed "
+                        "list.");
+                return NOT_OKAY;
+            }
+            return OKAY;
+        }
+        std::this_thread::sleep_for(kRetryPause);
+        trace(engine, "****** itunesZelp_ProcessTasks: Retry: " + std::to_string(attempts));
+    }
+}
+
+void resetRun(ZelpEngine* engine) {
+    engine->stopRequested.store(0);
+    engine->state.store(STATE_BUILDING_LIST);
+    engine->songIndex.store(0);
+    engine->analysisFraction.store(0.0f);
+    engine->songCount.store(0);
+    for (auto& weight : engine->stageWeights)
+        weight.store(1.0f / 3);
+    std::lock_guard<std::mutex> lock(engine->runMutex);
+    engine->currentTitle.clear();
+    engine->processingList.clear();
+}
+
+}  // namespace
+
+int itunesZelpProcessStart(ZelpEngine* engine, int runKind) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    trace(engine, "itunesZelpProcessStart: Entered");
+    engine->runKind.store(runKind);
+    trace(engine, "itunesZelpProcessStart: Calling CreateThread");
+    std::thread([engine] {
+        if (itunesZelp_ProcessTasks(engine) != OKAY)
+            engine->state.store(STATE_IDLE);
+    }).detach();
+    return OKAY;
+}
+
+int itunesZelpProcess_CreateListOfSongToProcess(ZelpEngine* engine,
+                                                std::vector<ProcessListEntry>& list) {
+    list.clear();
+    if (engine == nullptr || engine->host == nullptr)
+        return NOT_OKAY;
+    int replaceOriginal = 0, format = 0, bitWidth = 0, appendFlag = 0;
+    std::string appendText;
+    if (itunesZelpSettingsGetRemoveOriginal(engine, replaceOriginal) != OKAY ||
+        itunesZelpSettingsGetConversionFormat(engine, format) != OKAY ||
+        itunesZelpSettingsGetConversionBitWidth(engine, bitWidth) != OKAY ||
+        itunesZelpSettingsGetAppendingTrackNameString(engine, appendFlag, appendText) != OKAY)
+        return NOT_OKAY;
+    std::vector<ProcessListEntry> candidates;
+    if (collectCandidates(engine, candidates) != OKAY)
+        return NOT_OKAY;
+    const bool cdRun = engine->runKind.load() == RUN_AUDIO_CD;
+    if (engine->stopRequested.load() != 0)
+        return OKAY;
+    if (candidates.empty()) {
+        if (cdRun)
+            itunesZelp_IssueMsgString(engine, ISSUE_NO_AUDIO_CD, "");
+        return OKAY;
+    }
+    for (size_t j = 0; j < candidates.size(); ++j) {
+        if (engine->stopRequested.load() != 0) {
+            list.clear();
+            return OKAY;
+        }
+        engine->analysisFraction.store(static_cast<float>(j) /
+                                       static_cast<float>(candidates.size()));
+        memoryReport(engine, "itunesZelpProcess_CreateListOfSongToProcess: Memory:");
+        int action = 0;
+        TrackIds matched;
+        if (itunesZelpProcess_DetermineProcessingAction(engine, candidates[j].ids, replaceOriginal,
+                                                        appendText, bitWidth, format, action,
+                                                        matched) != OKAY)
+            return NOT_OKAY;
+        if (zelpActionIsProcessed(action))
+            list.push_back({candidates[j].ids, action, matched});
+    }
+    if (list.empty() && cdRun)
+        itunesZelp_IssueMsgString(engine, ISSUE_CD_ALREADY_RIPPED, "");
+    return OKAY;
+}
+
+int itunesZelp_ProcessTasks(ZelpEngine* engine) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    trace(engine, "\n\n****** itunesZelp_ProcessTasks: Entered ******");
+    resetRun(engine);
+    itunesZelpEmptyRunResults(engine);
+    if (engine->stopRequested.load() != 0)
+        return itunesZelp_ProcessFinished(engine) == OKAY ? OKAY : failed(engine, 3);
+    int bitWidth = 0, replaceOriginal = 0, threshold = 0;
+    if (itunesZelpSettingsGetConversionBitWidth(engine, bitWidth) != OKAY)
+        return failed(engine, 4);
+    if (itunesZelpSettingsGetRemoveOriginal(engine, replaceOriginal) != OKAY)
+        return failed(engine, 5);
+    if (itunesZelpSettingsGetFreeSpaceThreshold(engine, threshold) != OKAY)
+        return failed(engine, 6);
+    trace(engine, "\n\n ****** itunesZelp_ProcessTasks - Creating List of Songs to Process");
+    if (!memoryReport(engine, "****** itunesZelp_ProcessTasks - Memory in pre-processing stage:"))
+        return NOT_OKAY;
+    std::vector<ProcessListEntry> list;
+    if (itunesZelpProcess_CreateListOfSongToProcess(engine, list) != OKAY)
+        return failed(engine, 7);
+    const int32_t count = static_cast<int32_t>(list.size());
+    {
+        std::lock_guard<std::mutex> lock(engine->runMutex);
+        engine->processingList = std::move(list);
+    }
+    engine->songCount.store(count);
+    int insufficient = 0;
+    if (count > 0 && itunesZelp_ProcessCheckDiskSpace(engine, replaceOriginal, bitWidth, threshold,
+                                                      insufficient) != OKAY)
+        return failed(engine, 8);
+    if (count < 1 || insufficient != 0)
+        return itunesZelp_ProcessFinished(engine) == OKAY ? OKAY : failed(engine, 9);
+    SongDetails* details = nullptr;
+    if (songDetailsCreate(details, engine->traceOn != nullptr ? 1 : 0, engine->traceWriter) != OKAY)
+        return failed(engine, 10);
+    engine->songIndex.store(0);
+    engine->state.store(STATE_PROCESSING);
+    trace(engine,
+          "   itunesZelp_ProcessTasks: Starting Loop for " + std::to_string(count) + " songs");
+    bool ended = false;
+    for (int32_t index = 0; index < count && !ended && engine->stopRequested.load() == 0;
+         engine->songIndex.store(++index)) {
+        trace(engine, "\n\n ****** itunesZelp_ProcessTasks - Processing Song " +
+                          std::to_string(index + 1) + " of " + std::to_string(count));
+        if (processSong(engine, index, details, ended) != OKAY) {
+            songDetailsDestroy(details);
+            return NOT_OKAY;
+        }
+    }
+    songDetailsDestroy(details);
+    trace(engine, "****** itunesZelp_ProcessTasks: Finished ******\n");
+    return itunesZelp_ProcessFinished(engine) == OKAY ? OKAY : failed(engine, 11);
+}

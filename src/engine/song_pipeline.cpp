@@ -1,0 +1,401 @@
+#include "engine/song_pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "audio/process_wav.h"
+#include "engine/file_naming.h"
+#include "engine/finish_song.h"
+#include "engine/operations_store.h"
+#include "engine/process_decision.h"
+#include "engine/process_results.h"
+#include "engine/settings.h"
+#include "engine/zelp_engine.h"
+#include "host/conversion.h"
+#include "host/playlists.h"
+#include "host/song_details.h"
+#include "host/tracks.h"
+#include "platform/file_move.h"
+#include "platform/file_utils.h"
+#include "platform/settings_paths.h"
+#include "platform/status.h"
+#include "platform/text_utils.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+// A conversion may take twice the song's length, and at least six minutes.
+constexpr int kMinConversionSeconds = 360;
+// How long the encoded file may take to appear on disk after the import.
+constexpr auto kFileAppearPoll = std::chrono::milliseconds(100);
+constexpr int kFileAppearPolls = 100;
+
+void trace(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceOn != nullptr)
+        engine->traceOn->MessageW(1, line);
+}
+
+void failure(ZelpEngine* engine, const std::string& line) {
+    if (engine->traceWriter != nullptr)
+        engine->traceWriter->MessageW(1, line);
+}
+
+// The failure line of point `n`, and NOT_OKAY.
+int failed(ZelpEngine* engine, int n) {
+    failure(engine, "!!!!! itunesZelp_ProcessIndividualSong - Failed [" + std::to_string(n) + "]");
+    return NOT_OKAY;
+}
+
+std::string idsText(const TrackIds& ids) {
+    return std::to_string(ids.sourceId) + ", " + std::to_string(ids.playlistId) + ", " +
+           std::to_string(ids.trackId) + ", " + std::to_string(ids.databaseId);
+}
+
+void setStage(ZelpEngine* engine, int stage) {
+    processWavResetProgress(engine->enhancer);
+    itunesSdkResetConversionProgress(engine->host);
+    engine->stage.store(stage);
+}
+
+int conversionTimeout(int lengthSeconds) {
+    return std::max(2 * lengthSeconds, kMinConversionSeconds);
+}
+
+bool fileExists(const std::string& path) {
+    int exists = 0;
+    return fileExists_Wide(path, exists) == OKAY && exists != 0;
+}
+
+// The file name without its extension.
+std::string baseNameOf(const std::string& fileName) {
+    const size_t dot = fileName.find_last_of('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+// The settings one attempt works with, read afresh.
+struct AttemptSettings {
+    int replaceOriginal = 0;
+    int format = 0;
+    int bitWidth = 0;
+    int appendFlag = 0;
+    std::string appendText;
+    int keepOriginalPath = 0;
+    int backupBeforeReplace = 0;
+};
+
+int readSettings(ZelpEngine* engine, AttemptSettings& s) {
+    if (itunesZelpSettingsGetRemoveOriginal(engine, s.replaceOriginal) != OKAY)
+        return failed(engine, 6);
+    if (itunesZelpSettingsGetConversionFormat(engine, s.format) != OKAY)
+        return failed(engine, 8);
+    if (itunesZelpSettingsGetConversionBitWidth(engine, s.bitWidth) != OKAY)
+        return failed(engine, 9);
+    if (itunesZelpSettingsGetAppendingTrackNameString(engine, s.appendFlag, s.appendText) != OKAY)
+        return failed(engine, 10);
+    if (itunesZelpSettingsGetKeepOriginalPath(engine, s.keepOriginalPath) != OKAY)
+        return failed(engine, 11);
+    if (itunesZelpSettingsGetBackupBeforeReplace(engine, s.backupBeforeReplace) != OKAY)
+        return failed(engine, 12);
+    return OKAY;
+}
+
+// After a stop request: cleans up and ends the attempt (not done).
+int stopAttempt(ZelpEngine* engine, const char* point, const TrackIds& wavIds,
+                const TrackIds& enhancedIds, const std::string& wavPath) {
+    if (itunesZelp_ProcessCleanUp(engine, wavIds, enhancedIds, &wavPath) == OKAY)
+        return OKAY;
+    failure(engine, std::string("!!!!! itunesZelp_ProcessIndividualSong ") + point +
+                        " - itunesZelp_ProcessCleanUp((" + idsText(wavIds) + "),(" +
+                        idsText(enhancedIds) + "), " + wavPath + ")");
+    return NOT_OKAY;
+}
+
+// What the song is and where it lies.
+struct SourceSong {
+    TrackIds ids;
+    int32_t action = 0;
+    TrackIds matchedIds;
+    std::string extension, title, artist, album;
+    std::string folder, fileName, baseName;
+};
+
+int describeSource(ZelpEngine* engine, SourceSong& song, std::string& sourcePath) {
+    int found = 0;
+    if (itunesSdkGetSongFileExtension(engine->host, song.ids, song.extension, found) != OKAY)
+        return failed(engine, 15);
+    if (!found)
+        return failed(engine, 16);
+    if (itunesSdkGetSongBasicInfo(engine->host, song.ids, song.title, song.artist, song.album) !=
+        OKAY)
+        return failed(engine, 17);
+    {
+        std::lock_guard<std::mutex> lock(engine->runMutex);
+        engine->currentTitle = song.title;
+    }
+    trace(engine, "****** itunesZelp_ProcessIndividualSong: Song Basic Info\nTitle: " + song.title +
+                      "\nArtist:" + song.artist + "\nAlbum:" + song.album);
+    trace(engine,
+          "      itunesZelp_ProcessIndividualSong: Action/Reason: " + std::to_string(song.action));
+    if (itunesSdkGetFullpathFromIDs(engine->host, song.ids, sourcePath, found) != OKAY)
+        return failed(engine, 18);
+    trace(engine, "****** itunesZelp_ProcessIndividualSong: Song Fullpath: " + sourcePath);
+    if (!found)
+        return failed(engine, 19);
+    if (fileSplitFullpath_Wide(sourcePath, song.folder, song.fileName) != OKAY)
+        return failed(engine, 20);
+    song.baseName = baseNameOf(song.fileName);
+    if (song.baseName.empty())
+        return failed(engine, 21);
+    return OKAY;
+}
+
+// Step 26: keeps, replaces or backs up the original and records it. Once
+// the original has been changed, a record that cannot be written does not
+// fail the attempt: the clean-up would remove the enhanced track too and
+// leave the song in neither version. The failure is reported instead.
+int carryOutAction(ZelpEngine* engine, const SourceSong& song, const TrackIds& libraryIds,
+                   const TrackIds& enhancedIds, const std::string& sourcePath,
+                   const AttemptSettings& settings, int operationNumber) {
+    const bool cdRun = engine->runKind.load() == RUN_AUDIO_CD;
+    const auto recordChanged = [&](const std::string& backupPath) {
+        if (itunesZelpOperationsRecordReplacement(engine, backupPath, enhancedIds,
+                                                  operationNumber) != OKAY)
+            failure(engine, "      itunesZelp_ProcessIndividualSong: the replacement of " +
+                                sourcePath + " could not be recorded");
+        return OKAY;
+    };
+    if (song.action == 3 && !cdRun) {
+        if (itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, song.matchedIds) != OKAY)
+            return failed(engine, 48);
+        return recordChanged("");
+    }
+    if (song.action == 2 && !cdRun && song.extension != "CDA") {
+        if (settings.backupBeforeReplace != 0) {
+            if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, libraryIds) != OKAY)
+                return failed(engine, 45);
+            std::string backupPath;
+            if (itunesZelpBackupOriginal(engine, sourcePath, backupPath) != OKAY)
+                return failed(engine, 46);
+            return recordChanged(backupPath);
+        }
+        if (itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, libraryIds) != OKAY)
+            return failed(engine, 47);
+        return recordChanged("");
+    }
+    return itunesZelpOperationsRecordCopy(engine, song.ids, enhancedIds, operationNumber);
+}
+
+}  // namespace
+
+int itunesZelpProcess_ConvertToWAVAndImport(ZelpEngine* engine, const TrackIds& sourceIds,
+                                            TrackIds& wavIds) {
+    if (engine == nullptr || itunesSdkUtilsSetEncoder(engine->host, "WAV Encoder") != OKAY)
+        return NOT_OKAY;
+    std::string path;
+    int found = 0;
+    if (itunesSdkGetFullpathFromIDs(engine->host, sourceIds, path, found) != OKAY)
+        return NOT_OKAY;
+    if (!found || !fileExists(path)) {
+        failure(engine, "      itunesZelp_ExecThreadedProcessTasks: " + path + " is missing");
+        return NOT_OKAY;
+    }
+    int seconds = 0;
+    if (itunesSdkGetSongLength(engine->host, sourceIds, seconds) != OKAY)
+        return NOT_OKAY;
+    return itunesSdkUtilsConvertAndImportFile(engine->host, sourceIds, conversionTimeout(seconds),
+                                              wavIds);
+}
+
+int itunesZelpProcess_EnhanceSong(ZelpEngine* engine, const std::string& wavPath) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::string folder, fileName, workFolder;
+    if (fileSplitFullpath_Wide(wavPath, folder, fileName) != OKAY) {
+        failure(engine,
+                "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][1]");
+        return NOT_OKAY;
+    }
+    if (itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY) {
+        failure(engine,
+                "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][2]");
+        return NOT_OKAY;
+    }
+    const std::string output = workFolder + fileName;
+    int unsupported = 0;
+    if (processWavProcess(engine->enhancer, wavPath.c_str(), output.c_str(), 1, &unsupported) !=
+        OKAY) {
+        failure(engine, "!!!!!      processWavProcess() failed [itunesZelpProcess_EnhanceSong][4]");
+        fileRemove_Wide(output, nullptr);
+        return NOT_OKAY;
+    }
+    if (unsupported != 0) {
+        itunesZelp_IssueMsgString(engine, ISSUE_WAV_UNSUPPORTED, wavPath);
+        // Nothing was written: the WAV stays for the clean-up to remove.
+        failure(engine, "           _wrename() failed [itunesZelpProcess_EnhanceSong][6]");
+        return NOT_OKAY;
+    }
+    // The enhanced WAV takes the decoded one's place in one step, so a crash
+    // leaves one of the two (the decoded WAV is a temporary file anyway).
+    if (fileCommitReplace_Wide(output, wavPath, engine->traceWriter) != OKAY) {
+        failure(engine, "           _wrename() failed [itunesZelpProcess_EnhanceSong][6]");
+        fileRemove_Wide(output, nullptr);
+        return NOT_OKAY;
+    }
+    return OKAY;
+}
+
+int itunesZelpProcess_ConvertAndImport(ZelpEngine* engine, const std::string& wavPath,
+                                       int lengthSeconds, int conversionFormat,
+                                       TrackIds& importedIds) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    const char* encoder = conversionFormat == CONVERSION_FORMAT_MP3   ? "MP3 Encoder"
+                          : conversionFormat == CONVERSION_FORMAT_AAC ? "AAC Encoder"
+                                                                      : nullptr;
+    if (encoder == nullptr || itunesSdkUtilsSetEncoder(engine->host, encoder) != OKAY)
+        return NOT_OKAY;
+    if (!fileExists(wavPath)) {
+        failure(engine, "      itunesZelp_ExecThreadedProcessTasks: " + wavPath + " is missing");
+        return NOT_OKAY;
+    }
+    return itunesSdkUtilsConvertAndImportFile(engine->host, wavPath,
+                                              conversionTimeout(lengthSeconds), importedIds);
+}
+
+int itunesZelpProcess_MoveSongToFolder(ZelpEngine* engine, const TrackIds& importedIds,
+                                       const std::string& baseName, const std::string& folder,
+                                       std::string& newPath) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::string path;
+    int found = 0;
+    if (itunesSdkGetFullpathFromIDs(engine->host, importedIds, path, found) != OKAY || !found)
+        return NOT_OKAY;
+    for (int poll = 0; !fileExists(path); ++poll) {
+        if (poll == kFileAppearPolls)
+            return NOT_OKAY;
+        std::this_thread::sleep_for(kFileAppearPoll);
+    }
+    if (itunesZelpMakeEnhancedName(engine, path, folder, baseName, newPath) != OKAY)
+        return NOT_OKAY;
+    return itunesSdkUtilsRemoveTrackFromLibrary(engine->host, importedIds);
+}
+
+int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int operationNumber,
+                                     SongDetails* details, std::string& wavPath, TrackIds& wavIds,
+                                     TrackIds& enhancedIds, std::string& sourcePath, int& done,
+                                     int& runEnded) {
+    done = 0;
+    runEnded = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    if (engine->host == nullptr)
+        return failed(engine, 2);
+    std::string workFolder;
+    if (itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY)
+        return failed(engine, 3);
+    AttemptSettings settings;
+    if (readSettings(engine, settings) != OKAY)
+        return NOT_OKAY;
+    setStage(engine, 1);
+    wavIds = TrackIds{};
+    enhancedIds = TrackIds{};
+    TrackIds importedIds;
+    SourceSong song;
+    {
+        std::lock_guard<std::mutex> lock(engine->runMutex);
+        if (index < 0 || static_cast<size_t>(index) >= engine->processingList.size())
+            return failed(engine, 14);
+        const ProcessListEntry& entry = engine->processingList[static_cast<size_t>(index)];
+        song.ids = entry.ids;
+        song.action = entry.action;
+        song.matchedIds = entry.matchedIds;
+    }
+    if (describeSource(engine, song, sourcePath) != OKAY)
+        return NOT_OKAY;
+    trace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongDetails(" +
+                      idsText(song.ids) + ")");
+    if (itunesSdkGetSongDetails(engine->host, song.ids, workFolder, details) != OKAY)
+        return failed(engine, 22);
+
+    setStage(engine, 2);
+    if (itunesZelpProcess_ConvertToWAVAndImport(engine, song.ids, wavIds) != OKAY)
+        return failed(engine, 24);
+    if (engine->stopRequested.load() != 0)
+        return stopAttempt(engine, "[24a]", wavIds, enhancedIds, wavPath);
+    int found = 0;
+    if (itunesSdkGetFullpathFromIDs(engine->host, wavIds, wavPath, found) != OKAY || !found)
+        return failed(engine, 26);
+    std::string wavFolder, wavFileName;
+    if (fileSplitFullpath_Wide(wavPath, wavFolder, wavFileName) != OKAY)
+        return failed(engine, 27);
+    if (engine->runKind.load() == RUN_AUDIO_CD)
+        song.baseName = baseNameOf(wavFileName);  // a CD track's name is its WAV's
+    trace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongLength(" +
+                      idsText(wavIds) + ")");
+    int seconds = 0;
+    if (itunesSdkGetSongLength(engine->host, wavIds, seconds) != OKAY)
+        return NOT_OKAY;
+    if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, wavIds) != OKAY)
+        return failed(engine, 30);
+    wavIds = TrackIds{};  // the library forgot it; the file stays for the clean-up
+
+    setStage(engine, 3);
+    if (itunesZelpProcess_EnhanceSong(engine, wavPath) != OKAY)
+        return failed(engine, 32);
+    if (engine->stopRequested.load() != 0)
+        return stopAttempt(engine, "[32a]", wavIds, enhancedIds, wavPath);
+
+    setStage(engine, 4);
+    if (itunesZelpProcess_ConvertAndImport(engine, wavPath, seconds, settings.format,
+                                           importedIds) != OKAY)
+        return failed(engine, 35);
+    if (fileRemove_Wide(wavPath, engine->traceWriter) != OKAY)
+        return failed(engine, 36);
+    std::string newPath;
+    if (itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, song.folder,
+                                           newPath) != OKAY &&
+        itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, wavFolder,
+                                           newPath) != OKAY)
+        return failed(engine, 37);
+    if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, newPath, enhancedIds) != OKAY)
+        return failed(engine, 38);
+    if (itunesZelp_ProcessChangeFinalTrackDetails(engine, enhancedIds, details, settings.format,
+                                                  1) != OKAY)
+        return failed(engine, 39);
+    if (settings.appendFlag != 0 &&
+        itunesSdkUtilsUpdateTrackName(engine->host, enhancedIds, settings.appendText) != OKAY)
+        return failed(engine, 40);
+
+    int passed = 0;
+    if (itunesZelp_ProcessValidateEnhancedSong(engine, song.ids, enhancedIds, settings.format,
+                                               settings.bitWidth, settings.appendFlag,
+                                               settings.appendText, passed) != OKAY)
+        return failed(engine, 41);
+    if (passed == 0) {
+        runEnded = 1;
+        itunesZelp_IssueMsgString(engine, ISSUE_UNEXPECTED, "");
+        failed(engine, 42);
+        if (itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, enhancedIds) != OKAY)
+            return failed(engine, 43);
+        enhancedIds = TrackIds{};
+        return failed(engine, 44);
+    }
+    if (itunesSdkPlaylistsCopyMembership(engine->host, song.ids, enhancedIds, song.action) != OKAY)
+        return NOT_OKAY;
+    trace(engine,
+          "      itunesZelp_ProcessIndividualSong: Calling itunesZelp_LastProcessedAddSong(" +
+              idsText(enhancedIds) + ") (" + idsText(song.ids) + ")");
+    TrackIds libraryIds;
+    if (itunesSdkFindLibraryEntry(engine->host, song.ids, found, libraryIds) != OKAY || !found)
+        return NOT_OKAY;
+    if (carryOutAction(engine, song, libraryIds, enhancedIds, sourcePath, settings,
+                       operationNumber) != OKAY)
+        return NOT_OKAY;
+    if (itunesZelp_LastProcessedAddSong(engine, enhancedIds, song.ids, song.action) != OKAY)
+        return failed(engine, 50);
+    done = 1;
+    return OKAY;
+}

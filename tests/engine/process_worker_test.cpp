@@ -1,0 +1,145 @@
+// Whole runs against the real media host and its real codecs: a selected MP3
+// becomes a signed, validated AAC copy beside it, recorded in the operations
+// store; a song whose conversions keep failing is given up after four
+// attempts; a CD run without a disc says so.
+
+#include "engine/process_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "audio/process_wav.h"
+#include "engine/operations_store.h"
+#include "engine/process_decision.h"
+#include "engine/process_results.h"
+#include "engine/selection_analysis.h"
+#include "engine/settings.h"
+#include "engine/zelp_engine.h"
+#include "host/host_fixture.h"
+#include "host/tracks.h"
+#include "platform/status.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProcessWorkerTest : public HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        engine.traceWriter = &trace;
+        engine.host = context;
+        engine.window = &window;
+        ASSERT_EQ(itunesZelpRegisterRunMessages(&engine), OKAY);
+        ASSERT_EQ(processWavCreate(engine.enhancerContext, nullptr, 0), OKAY);
+        engine.enhancer = engine.enhancerContext.get();
+        ASSERT_EQ(itunesZelpOperationsOpen(&engine), OKAY);
+        music = sandbox.root() / "music";
+        fs::create_directories(music);
+    }
+    void TearDown() override {
+        EXPECT_EQ(itunesZelpOperationsClose(&engine), OKAY);
+        HostTest::TearDown();
+    }
+
+    // A tagged MP3 made by ffmpeg, imported and selected.
+    TrackIds selectedMp3(const std::string& name) {
+        const std::string path = (music / (name + ".mp3")).string();
+        const std::string make =
+            "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=3' -ac 2 -ar 44100 -b:a 256k "
+            "-metadata title='" +
+            name + "' -metadata artist=Band -metadata album=Record '" + path + "'";
+        EXPECT_EQ(std::system(make.c_str()), 0);
+        std::shared_ptr<IITTrack> track;
+        std::string reason;
+        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
+        EXPECT_EQ(control->SetSelection({track}), S_OK);
+        TrackIds ids;
+        EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
+        EXPECT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
+        return ids;
+    }
+
+    int32_t count(int (*get)(ZelpEngine*, int32_t&)) {
+        int32_t n = -1;
+        EXPECT_EQ(get(&engine, n), OKAY);
+        return n;
+    }
+
+    std::string traceText() const {
+        std::string text;
+        for (const std::string& line : trace.lines())
+            text += line + "\n";
+        return text;
+    }
+
+    ZelpEngine engine;
+    fs::path music;
+};
+
+TEST_F(ProcessWorkerTest, ASelectedSongBecomesASignedCopyBesideIt) {
+    // AAC at 256 kbps: what the freshly installed host's AAC encoder makes.
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
+    const TrackIds song = selectedMp3("Tune");
+    engine.runKind.store(RUN_SELECTED_SONGS);
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    EXPECT_EQ(engine.state.load(), STATE_IDLE);
+    EXPECT_EQ(window.count(engine.processingFinishedMessage), 1);
+    ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
+    EXPECT_EQ(count(itunesZelp_LastNotProcessedGetCount), 0);
+
+    std::string original, enhanced;
+    ASSERT_EQ(itunesZelp_LastProcessedGetFullpaths(&engine, 0, original, enhanced), OKAY);
+    EXPECT_EQ(original, (music / "Tune.mp3").string());
+    EXPECT_EQ(enhanced, (music / "Tune iZEL.m4a").string());
+    EXPECT_TRUE(fs::exists(enhanced));
+    // The copy is signed, and the original is kept and untouched.
+    int action = 0;
+    TrackIds matched;
+    ASSERT_EQ(itunesZelpProcess_DetermineProcessingAction(&engine, song, 0, " / iZEL", 256,
+                                                          CONVERSION_FORMAT_AAC, action, matched),
+              OKAY);
+    EXPECT_EQ(action, 8);  // an enhanced copy with these settings exists
+    ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
+    EXPECT_EQ(engine.operationsResults.rowCount, 1);
+    // No WAV is left in the host's media folder or the work folder.
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root()))
+        EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
+}
+
+TEST_F(ProcessWorkerTest, ASongThatKeepsFailingIsGivenUpAfterFourAttempts) {
+    selectedMp3("Stubborn");
+    hostFaults().failConversions(4);
+    engine.runKind.store(RUN_SELECTED_SONGS);
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    EXPECT_EQ(window.count(engine.processingFinishedMessage), 1);
+    EXPECT_EQ(count(itunesZelp_LastProcessedGetCount), 0);
+    ASSERT_EQ(count(itunesZelp_LastNotProcessedGetCount), 1);
+    int32_t reason = 0;
+    ASSERT_EQ(itunesZelp_LastNotProcessedGetReason(&engine, 0, reason), OKAY);
+    EXPECT_EQ(reason, 13);
+    EXPECT_EQ(trace.count("****** itunesZelp_ProcessTasks: Retry: "), 0);  // trace log is off
+    EXPECT_EQ(trace.count("!!!!! itunesZelp_ProcessIndividualSong - Failed [24]"), 4);
+    EXPECT_TRUE(fs::exists(music / "Stubborn.mp3"));
+}
+
+TEST_F(ProcessWorkerTest, ACdRunWithoutADiscSaysSoAndFinishes) {
+    engine.runKind.store(RUN_AUDIO_CD);
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    EXPECT_EQ(window.count(engine.issueErrorMessage), 1);
+    EXPECT_EQ(window.count(engine.processingFinishedMessage), 1);
+    EXPECT_EQ(engine.state.load(), STATE_IDLE);
+}
+
+TEST_F(ProcessWorkerTest, AStartedRunEndsWithTheFinishedMessage) {
+    engine.runKind.store(RUN_ENTIRE_LIBRARY);  // an empty library: nothing to do
+    ASSERT_EQ(itunesZelpProcessStart(&engine, RUN_ENTIRE_LIBRARY), OKAY);
+    ASSERT_TRUE(window.waitFor(engine.processingFinishedMessage, 1));
+    EXPECT_EQ(engine.runKind.load(), RUN_ENTIRE_LIBRARY);
+    for (int i = 0; i < 200 && engine.state.load() != STATE_IDLE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(engine.state.load(), STATE_IDLE);
+}
+
+}  // namespace
