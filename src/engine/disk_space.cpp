@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/process_wav.h"
+#include "engine/engine_trace.h"
 #include "engine/process_results.h"
 #include "engine/zelp_engine.h"
 #include "host/tracks.h"
@@ -41,21 +42,16 @@ int diskInfo(const std::string& root, uint64_t& totalBytes, uint64_t& freeBytes)
     return platformGetDiskSpace(root, totalBytes, freeBytes);
 }
 
-void trace(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceOn != nullptr)
-        engine->traceOn->MessageW(1, line);
-}
-
 const std::string kCalcPrefix = "            itunesZelp_CalcProcessingSpaceNeededForAllDrives: ";
 const std::string kCheckPrefix = "         itunesZelp_ProcessCheckDiskSpace: ";
 
 int calcFails(ZelpEngine* engine, const std::string& what) {
-    trace(engine, kCalcPrefix + what);
+    zelpTrace(engine, kCalcPrefix + what);
     return NOT_OKAY;
 }
 
 int checkFails(ZelpEngine* engine, const std::string& what) {
-    trace(engine, kCheckPrefix + what);
+    zelpTrace(engine, kCheckPrefix + what);
     return NOT_OKAY;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/process_wav.h"
+#include "engine/engine_trace.h"
 #include "engine/operations_store.h"
 #include "engine/process_results.h"
 #include "engine/settings.h"
@@ -15,11 +16,6 @@
 #include "platform/trace_log.h"
 
 namespace {
-
-void trace(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceOn != nullptr)
-        engine->traceOn->MessageW(1, line);
-}
 
 // What the preference editing needs of the engine: its trace and a way to
 // tell the window about a problem with the preferences file.
@@ -94,26 +90,26 @@ int itunesZelpInit(ZelpEngine*& out, int hostStartMode, CSlout* traceOn, int pat
     char version[64];
     std::snprintf(version, sizeof version, "   itunesZelpInit: Initializing version %f",
                   kZelpEngineVersion);
-    trace(engine.get(), version);
+    zelpTrace(engine.get(), version);
     bool prefsPatched = false;
     if (patchPrefs != 0 && patchPreferences(engine.get(), prefsPatched) != OKAY) {
         undoStart(engine, prefsPatched, hostStarted);
         return NOT_OKAY;
     }
     if (hostStartMode >= 0 && hostStartMode <= 2) {
-        trace(engine.get(), "   itunesZelpInit: Calling itunesSdkInit");
+        zelpTrace(engine.get(), "   itunesZelpInit: Calling itunesSdkInit");
         if (itunesSdkInit(engine->host, hostStartMode, window, hostStarted,
                           traceOn != nullptr ? 1 : 0, traceWriter, clock) != OKAY) {
             undoStart(engine, prefsPatched, hostStarted);
             return NOT_OKAY;
         }
     }
-    trace(engine.get(), "   itunesZelpInit: Calling itunesZelp_InitProcessWav");
+    zelpTrace(engine.get(), "   itunesZelpInit: Calling itunesZelp_InitProcessWav");
     if (createEnhancer(engine.get()) != OKAY || itunesZelpOperationsOpen(engine.get()) != OKAY) {
         undoStart(engine, prefsPatched, hostStarted);
         return NOT_OKAY;
     }
-    trace(engine.get(), "   itunesZelpInit: Success");
+    zelpTrace(engine.get(), "   itunesZelpInit: Success");
     out = engine.release();
     return OKAY;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/engine_trace.h"
 #include "engine/process_decision.h"
 #include "engine/process_results.h"
 #include "engine/settings.h"
@@ -27,17 +28,6 @@ namespace {
 constexpr int64_t kMinJpegBytes = 305;
 constexpr int64_t kMinPngBytes = 159;
 constexpr int64_t kMinBmpBytes = 60;
-
-void trace(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceOn != nullptr)
-        engine->traceOn->MessageW(1, line);
-}
-
-// Failure lines reach the trace writer whether or not the log is on.
-void failure(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceWriter != nullptr)
-        engine->traceWriter->MessageW(1, line);
-}
 
 std::string upperExtension(const std::string& path) {
     const size_t dot = path.find_last_of('.');
@@ -67,12 +57,14 @@ int addArtwork(ZelpEngine* engine, const TrackIds& ids, const std::string& file)
     if (fileGetSize_Wide(file, size) != OKAY)
         return NOT_OKAY;
     if (!bigEnoughForItsKind(upperExtension(file), size)) {
-        trace(engine, "      itunesZelp_ProcessChangeFinalTrackDetails: Image file is invalid(" +
-                          file + ")");
+        zelpTrace(
+            engine,
+            "      itunesZelp_ProcessChangeFinalTrackDetails: Image file is invalid(" + file + ")");
         return OKAY;
     }
-    trace(engine, "      itunesZelp_ProcessChangeFinalTrackDetails: Writing image file to track(" +
-                      file + ")");
+    zelpTrace(engine,
+              "      itunesZelp_ProcessChangeFinalTrackDetails: Writing image file to track(" +
+                  file + ")");
     return itunesSdkUtilsAddArtworkFromFile(engine->host, ids, file);
 }
 
@@ -108,7 +100,8 @@ int firstFailingCheck(ZelpEngine* engine, const TrackIds& sourceIds, const Track
                       SongDetails& source, SongDetails& enhanced, int format, int bitWidth,
                       int appendFlag, const std::string& appendText) {
     const auto announce = [&](int test) {
-        trace(engine, "      itunesZelp_ProcessValidateEnhancedSong: Test " + std::to_string(test));
+        zelpTrace(engine,
+                  "      itunesZelp_ProcessValidateEnhancedSong: Test " + std::to_string(test));
     };
     std::string sourcePath, enhancedPath;
     int found = 0;
@@ -207,12 +200,12 @@ int itunesZelp_ProcessValidateEnhancedSong(ZelpEngine* engine, const TrackIds& s
         itunesSdkGetSongDetails(engine->host, sourceIds, workFolder, source.record) != OKAY ||
         itunesSdkGetSongDetails(engine->host, enhancedIds, workFolder, enhanced.record) != OKAY)
         return NOT_OKAY;
-    trace(engine, "      itunesZelp_ProcessValidateEnhancedSong: Test 1");
+    zelpTrace(engine, "      itunesZelp_ProcessValidateEnhancedSong: Test 1");
     int hasSignature = 0, bothFlags = 0, checked = 0;
     if (itunesZelpGetSongZelStatus(engine, enhancedIds, hasSignature, bothFlags, checked) != OKAY) {
-        failure(engine,
-                "         itunesZelp_ProcessValidateEnhancedSong: itunesZelpGetSongZelStatus() "
-                "fails");
+        zelpFailure(engine,
+                    "         itunesZelp_ProcessValidateEnhancedSong: itunesZelpGetSongZelStatus() "
+                    "fails");
         return NOT_OKAY;
     }
     if (hasSignature == 0 || checked == 0)
@@ -222,7 +215,7 @@ int itunesZelp_ProcessValidateEnhancedSong(ZelpEngine* engine, const TrackIds& s
                           conversionFormat, bitWidth, appendFlag, appendText);
     if (failed != 0)
         return failed < 0 ? NOT_OKAY : OKAY;
-    trace(engine, "      itunesZelp_ProcessValidateEnhancedSong: Passed all tests");
+    zelpTrace(engine, "      itunesZelp_ProcessValidateEnhancedSong: Passed all tests");
     passed = 1;
     return OKAY;
 }
@@ -236,7 +229,7 @@ int itunesZelpProcess_RemoveSongFromItunesAndDisk(ZelpEngine* engine, const Trac
         return NOT_OKAY;
     if (!found)
         return OKAY;
-    trace(
+    zelpTrace(
         engine,
         "      itunesZelp_ExecThreadedProcessTasks: Calling itunesSdkUtilsRemoveSongFromLibrary(" +
             path + ")");
@@ -245,8 +238,8 @@ int itunesZelpProcess_RemoveSongFromItunesAndDisk(ZelpEngine* engine, const Trac
     int exists = 0;
     if (path.empty() || fileExists_Wide(path, exists) != OKAY || exists == 0)
         return OKAY;
-    trace(engine,
-          "      itunesZelp_ExecThreadedProcessTasks: Calling fileRemove_Wide(" + path + ")");
+    zelpTrace(engine,
+              "      itunesZelp_ExecThreadedProcessTasks: Calling fileRemove_Wide(" + path + ")");
     return fileRemove_Wide(path, engine->traceWriter);
 }
 
@@ -254,25 +247,28 @@ int itunesZelp_ProcessCleanUp(ZelpEngine* engine, const TrackIds& wavIds,
                               const TrackIds& enhancedIds, const std::string* wavPath) {
     if (engine == nullptr)
         return NOT_OKAY;
-    trace(engine, "   itunesZelp_ProcessCleanUp: Entered");
+    zelpTrace(engine, "   itunesZelp_ProcessCleanUp: Entered");
     if (wavPath == nullptr) {
-        failure(engine, "   itunesZelp_ProcessCleanUp: wcp_converted_wav_song_fullpath is NULL");
+        zelpFailure(engine,
+                    "   itunesZelp_ProcessCleanUp: wcp_converted_wav_song_fullpath is NULL");
         return NOT_OKAY;
     }
     for (const TrackIds* ids : {&wavIds, &enhancedIds}) {
         if (ids->isSet() && itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, *ids) != OKAY) {
-            failure(engine,
-                    "   itunesZelp_ProcessCleanUp: itunesZelpProcess_RemoveSongFromItunesAndDisk() "
-                    "NOT_OKAY");
+            zelpFailure(
+                engine,
+                "   itunesZelp_ProcessCleanUp: itunesZelpProcess_RemoveSongFromItunesAndDisk() "
+                "NOT_OKAY");
             return NOT_OKAY;
         }
     }
     int exists = 0;
     if (wavPath->empty() || fileExists_Wide(*wavPath, exists) != OKAY || exists == 0)
         return OKAY;
-    trace(engine, "   itunesZelp_ProcessCleanUp: Calling fileRemove_Wide(" + *wavPath + ")");
+    zelpTrace(engine, "   itunesZelp_ProcessCleanUp: Calling fileRemove_Wide(" + *wavPath + ")");
     if (fileRemove_Wide(*wavPath, engine->traceWriter) != OKAY) {
-        failure(engine, "   itunesZelp_ProcessCleanUp: fileRemove_Wide(" + *wavPath + ") NOT_OKAY");
+        zelpFailure(engine,
+                    "   itunesZelp_ProcessCleanUp: fileRemove_Wide(" + *wavPath + ") NOT_OKAY");
         return NOT_OKAY;
     }
     return OKAY;

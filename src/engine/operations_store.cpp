@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/engine_trace.h"
 #include "engine/file_naming.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
@@ -30,11 +31,6 @@ enum Column {
     COLUMN_SONG_ARTIST,
     COLUMN_SONG_ALBUM,
 };
-
-void trace(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceOn != nullptr)
-        engine->traceOn->MessageW(1, line);
-}
 
 // The trace writer's error line reaches the user whether or not the trace
 // log is on.
@@ -102,8 +98,8 @@ int runBound(ZelpEngine* engine, const char* statement, const std::vector<std::s
     }
     if (engine->traceOn != nullptr) {
         char* expanded = sqlite3_expanded_sql(prepared);
-        trace(engine, std::string("itunesZelpSqlite_exec: Executing: ") +
-                          (expanded != nullptr ? expanded : statement));
+        zelpTrace(engine, std::string("itunesZelpSqlite_exec: Executing: ") +
+                              (expanded != nullptr ? expanded : statement));
         sqlite3_free(expanded);
     }
     int rc = SQLITE_ROW;
@@ -171,7 +167,7 @@ int itunesZelpSqlite_exec(ZelpEngine* engine, const std::string& statement, int 
         return NOT_OKAY;
     std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
     engine->operationsResults.clear();
-    trace(engine, "itunesZelpSqlite_exec: Executing: " + statement);
+    zelpTrace(engine, "itunesZelpSqlite_exec: Executing: " + statement);
     if (engine->operationsDb == nullptr) {
         reportStatementError(engine, "the operations database is not open");
         return NOT_OKAY;

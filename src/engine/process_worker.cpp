@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/disk_space.h"
+#include "engine/engine_trace.h"
 #include "engine/finish_song.h"
 #include "engine/process_decision.h"
 #include "engine/process_results.h"
@@ -26,24 +27,9 @@ constexpr auto kRetryPause = std::chrono::milliseconds(500);
 constexpr int32_t kReasonGivenUp = 13;
 constexpr int kAudioCdSourceKind = 3;
 
-void trace(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceOn != nullptr)
-        engine->traceOn->MessageW(1, line);
-}
-
-void failure(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceWriter != nullptr)
-        engine->traceWriter->MessageW(1, line);
-}
-
 int failed(ZelpEngine* engine, int n) {
-    failure(engine, "!!!!! itunesZelp_ProcessTasks - Failed [" + std::to_string(n) + "]");
+    zelpFailure(engine, "!!!!! itunesZelp_ProcessTasks - Failed [" + std::to_string(n) + "]");
     return NOT_OKAY;
-}
-
-std::string idsText(const TrackIds& ids) {
-    return std::to_string(ids.sourceId) + ", " + std::to_string(ids.playlistId) + ", " +
-           std::to_string(ids.trackId) + ", " + std::to_string(ids.databaseId);
 }
 
 // The memory report under `heading` (only when the trace log is on); false
@@ -62,7 +48,7 @@ bool memoryReport(ZelpEngine* engine, const char* heading) {
                   " bytes\nFree Virtual: %" PRIu64 " bytes\nFree Extended: 0 bytes",
                   heading, m.memoryLoad, m.totalPhys, m.availPhys, m.totalPageFile, m.availPageFile,
                   m.totalVirtual, m.availVirtual);
-    trace(engine, text);
+    zelpTrace(engine, text);
     return true;
 }
 
@@ -115,28 +101,28 @@ int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& e
         }
         ++attempts;
         if (itunesZelp_ProcessCleanUp(engine, wavIds, enhancedIds, &wavPath) != OKAY) {
-            trace(engine, "****** itunesZelp_ProcessTasks: itunesZelp_ProcessCleanUp((" +
-                              idsText(wavIds) + "),(" + idsText(enhancedIds) + "), " + wavPath +
-                              ") fails");
+            zelpTrace(engine, "****** itunesZelp_ProcessTasks: itunesZelp_ProcessCleanUp((" +
+                                  zelpIdsText(wavIds) + "),(" + zelpIdsText(enhancedIds) + "), " +
+                                  wavPath + ") fails");
             return NOT_OKAY;
         }
         if (attempts >= kMaxAttempts) {
-            trace(engine, "****** itunesZelp_ProcessTasks: Reached max retries and gave up.");
+            zelpTrace(engine, "****** itunesZelp_ProcessTasks: Reached max retries and gave up.");
             TrackIds ids;
             {
                 std::lock_guard<std::mutex> lock(engine->runMutex);
                 ids = engine->processingList[static_cast<size_t>(index)].ids;
             }
             if (itunesZelp_LastNotProcessedAddSong(engine, ids, kReasonGivenUp) != OKAY) {
-                failure(engine,
-                        "****** itunesZelp_ProcessTasks: Failed to add to last not processed "
-                        "list.");
+                zelpFailure(engine,
+                            "****** itunesZelp_ProcessTasks: Failed to add to last not processed "
+                            "list.");
                 return NOT_OKAY;
             }
             return OKAY;
         }
         std::this_thread::sleep_for(kRetryPause);
-        trace(engine, "****** itunesZelp_ProcessTasks: Retry: " + std::to_string(attempts));
+        zelpTrace(engine, "****** itunesZelp_ProcessTasks: Retry: " + std::to_string(attempts));
     }
 }
 
@@ -158,9 +144,9 @@ void resetRun(ZelpEngine* engine) {
 int itunesZelpProcessStart(ZelpEngine* engine, int runKind) {
     if (engine == nullptr)
         return NOT_OKAY;
-    trace(engine, "itunesZelpProcessStart: Entered");
+    zelpTrace(engine, "itunesZelpProcessStart: Entered");
     engine->runKind.store(runKind);
-    trace(engine, "itunesZelpProcessStart: Calling CreateThread");
+    zelpTrace(engine, "itunesZelpProcessStart: Calling CreateThread");
     std::thread([engine] {
         if (itunesZelp_ProcessTasks(engine) != OKAY)
             engine->state.store(STATE_IDLE);
@@ -216,7 +202,7 @@ int itunesZelpProcess_CreateListOfSongToProcess(ZelpEngine* engine,
 int itunesZelp_ProcessTasks(ZelpEngine* engine) {
     if (engine == nullptr)
         return NOT_OKAY;
-    trace(engine, "\n\n****** itunesZelp_ProcessTasks: Entered ******");
+    zelpTrace(engine, "\n\n****** itunesZelp_ProcessTasks: Entered ******");
     resetRun(engine);
     itunesZelpEmptyRunResults(engine);
     if (engine->stopRequested.load() != 0)
@@ -228,7 +214,7 @@ int itunesZelp_ProcessTasks(ZelpEngine* engine) {
         return failed(engine, 5);
     if (itunesZelpSettingsGetFreeSpaceThreshold(engine, threshold) != OKAY)
         return failed(engine, 6);
-    trace(engine, "\n\n ****** itunesZelp_ProcessTasks - Creating List of Songs to Process");
+    zelpTrace(engine, "\n\n ****** itunesZelp_ProcessTasks - Creating List of Songs to Process");
     if (!memoryReport(engine, "****** itunesZelp_ProcessTasks - Memory in pre-processing stage:"))
         return NOT_OKAY;
     std::vector<ProcessListEntry> list;
@@ -251,19 +237,19 @@ int itunesZelp_ProcessTasks(ZelpEngine* engine) {
         return failed(engine, 10);
     engine->songIndex.store(0);
     engine->state.store(STATE_PROCESSING);
-    trace(engine,
-          "   itunesZelp_ProcessTasks: Starting Loop for " + std::to_string(count) + " songs");
+    zelpTrace(engine,
+              "   itunesZelp_ProcessTasks: Starting Loop for " + std::to_string(count) + " songs");
     bool ended = false;
     for (int32_t index = 0; index < count && !ended && engine->stopRequested.load() == 0;
          engine->songIndex.store(++index)) {
-        trace(engine, "\n\n ****** itunesZelp_ProcessTasks - Processing Song " +
-                          std::to_string(index + 1) + " of " + std::to_string(count));
+        zelpTrace(engine, "\n\n ****** itunesZelp_ProcessTasks - Processing Song " +
+                              std::to_string(index + 1) + " of " + std::to_string(count));
         if (processSong(engine, index, details, ended) != OKAY) {
             songDetailsDestroy(details);
             return NOT_OKAY;
         }
     }
     songDetailsDestroy(details);
-    trace(engine, "****** itunesZelp_ProcessTasks: Finished ******\n");
+    zelpTrace(engine, "****** itunesZelp_ProcessTasks: Finished ******\n");
     return itunesZelp_ProcessFinished(engine) == OKAY ? OKAY : failed(engine, 11);
 }

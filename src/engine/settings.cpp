@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "engine/engine_trace.h"
 #include "engine/zelp_engine.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
@@ -73,11 +74,6 @@ bool parseDecimal(const std::string& text, int& value) {
     return true;
 }
 
-void trace(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceOn != nullptr)
-        engine->traceOn->MessageW(1, line);
-}
-
 int readInt(ZelpEngine* engine, const IntSetting& setting, int& value, bool traceRead = false) {
     value = setting.defaultValue;
     int exists = 0;
@@ -94,7 +90,7 @@ int readInt(ZelpEngine* engine, const IntSetting& setting, int& value, bool trac
                       "itunesZelpSettingsGetScan() : wcp_full_key_path = %s, "
                       "i_key_exists_flag = %d, wcp_key_value = %s",
                       keyPath.c_str(), exists, exists ? text.c_str() : "");
-        trace(engine, line);
+        zelpTrace(engine, line);
     }
     int parsed = 0;
     if (exists && parseDecimal(text, parsed) && accepted(setting.accept, parsed))
@@ -161,7 +157,7 @@ int itunesZelpSettingsGetBackupBeforeReplace(ZelpEngine* engine, int& value) {
 int itunesZelpSettingsGetScan(ZelpEngine* engine, int& frequency, int& lastScanned, int& toggle) {
     if (engine == nullptr)
         return NOT_OKAY;
-    trace(engine, "itunesZelpSettingsGetScan() : Entered");
+    zelpTrace(engine, "itunesZelpSettingsGetScan() : Entered");
     int status = readInt(engine, kScanFrequency, frequency, true);
     status |= readInt(engine, kLastScanned, lastScanned, true);
     status |= readInt(engine, kScanToggle, toggle, true);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audio/process_wav.h"
+#include "engine/engine_trace.h"
 #include "engine/file_naming.h"
 #include "engine/finish_song.h"
 #include "engine/operations_store.h"
@@ -32,25 +33,11 @@ constexpr int kMinConversionSeconds = 360;
 constexpr auto kFileAppearPoll = std::chrono::milliseconds(100);
 constexpr int kFileAppearPolls = 100;
 
-void trace(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceOn != nullptr)
-        engine->traceOn->MessageW(1, line);
-}
-
-void failure(ZelpEngine* engine, const std::string& line) {
-    if (engine->traceWriter != nullptr)
-        engine->traceWriter->MessageW(1, line);
-}
-
 // The failure line of point `n`, and NOT_OKAY.
 int failed(ZelpEngine* engine, int n) {
-    failure(engine, "!!!!! itunesZelp_ProcessIndividualSong - Failed [" + std::to_string(n) + "]");
+    zelpFailure(engine,
+                "!!!!! itunesZelp_ProcessIndividualSong - Failed [" + std::to_string(n) + "]");
     return NOT_OKAY;
-}
-
-std::string idsText(const TrackIds& ids) {
-    return std::to_string(ids.sourceId) + ", " + std::to_string(ids.playlistId) + ", " +
-           std::to_string(ids.trackId) + ", " + std::to_string(ids.databaseId);
 }
 
 void setStage(ZelpEngine* engine, int stage) {
@@ -106,9 +93,9 @@ int stopAttempt(ZelpEngine* engine, const char* point, const TrackIds& wavIds,
                 const TrackIds& enhancedIds, const std::string& wavPath) {
     if (itunesZelp_ProcessCleanUp(engine, wavIds, enhancedIds, &wavPath) == OKAY)
         return OKAY;
-    failure(engine, std::string("!!!!! itunesZelp_ProcessIndividualSong ") + point +
-                        " - itunesZelp_ProcessCleanUp((" + idsText(wavIds) + "),(" +
-                        idsText(enhancedIds) + "), " + wavPath + ")");
+    zelpFailure(engine, std::string("!!!!! itunesZelp_ProcessIndividualSong ") + point +
+                            " - itunesZelp_ProcessCleanUp((" + zelpIdsText(wavIds) + "),(" +
+                            zelpIdsText(enhancedIds) + "), " + wavPath + ")");
     return NOT_OKAY;
 }
 
@@ -134,13 +121,13 @@ int describeSource(ZelpEngine* engine, SourceSong& song, std::string& sourcePath
         std::lock_guard<std::mutex> lock(engine->runMutex);
         engine->currentTitle = song.title;
     }
-    trace(engine, "****** itunesZelp_ProcessIndividualSong: Song Basic Info\nTitle: " + song.title +
-                      "\nArtist:" + song.artist + "\nAlbum:" + song.album);
-    trace(engine,
-          "      itunesZelp_ProcessIndividualSong: Action/Reason: " + std::to_string(song.action));
+    zelpTrace(engine, "****** itunesZelp_ProcessIndividualSong: Song Basic Info\nTitle: " +
+                          song.title + "\nArtist:" + song.artist + "\nAlbum:" + song.album);
+    zelpTrace(engine, "      itunesZelp_ProcessIndividualSong: Action/Reason: " +
+                          std::to_string(song.action));
     if (itunesSdkGetFullpathFromIDs(engine->host, song.ids, sourcePath, found) != OKAY)
         return failed(engine, 18);
-    trace(engine, "****** itunesZelp_ProcessIndividualSong: Song Fullpath: " + sourcePath);
+    zelpTrace(engine, "****** itunesZelp_ProcessIndividualSong: Song Fullpath: " + sourcePath);
     if (!found)
         return failed(engine, 19);
     if (fileSplitFullpath_Wide(sourcePath, song.folder, song.fileName) != OKAY)
@@ -162,8 +149,8 @@ int carryOutAction(ZelpEngine* engine, const SourceSong& song, const TrackIds& l
     const auto recordChanged = [&](const std::string& backupPath) {
         if (itunesZelpOperationsRecordReplacement(engine, backupPath, enhancedIds,
                                                   operationNumber) != OKAY)
-            failure(engine, "      itunesZelp_ProcessIndividualSong: the replacement of " +
-                                sourcePath + " could not be recorded");
+            zelpFailure(engine, "      itunesZelp_ProcessIndividualSong: the replacement of " +
+                                    sourcePath + " could not be recorded");
         return OKAY;
     };
     if (song.action == 3 && !cdRun) {
@@ -198,7 +185,7 @@ int itunesZelpProcess_ConvertToWAVAndImport(ZelpEngine* engine, const TrackIds& 
     if (itunesSdkGetFullpathFromIDs(engine->host, sourceIds, path, found) != OKAY)
         return NOT_OKAY;
     if (!found || !fileExists(path)) {
-        failure(engine, "      itunesZelp_ExecThreadedProcessTasks: " + path + " is missing");
+        zelpFailure(engine, "      itunesZelp_ExecThreadedProcessTasks: " + path + " is missing");
         return NOT_OKAY;
     }
     int seconds = 0;
@@ -213,33 +200,36 @@ int itunesZelpProcess_EnhanceSong(ZelpEngine* engine, const std::string& wavPath
         return NOT_OKAY;
     std::string folder, fileName, workFolder;
     if (fileSplitFullpath_Wide(wavPath, folder, fileName) != OKAY) {
-        failure(engine,
-                "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][1]");
+        zelpFailure(
+            engine,
+            "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][1]");
         return NOT_OKAY;
     }
     if (itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY) {
-        failure(engine,
-                "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][2]");
+        zelpFailure(
+            engine,
+            "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][2]");
         return NOT_OKAY;
     }
     const std::string output = workFolder + fileName;
     int unsupported = 0;
     if (processWavProcess(engine->enhancer, wavPath.c_str(), output.c_str(), 1, &unsupported) !=
         OKAY) {
-        failure(engine, "!!!!!      processWavProcess() failed [itunesZelpProcess_EnhanceSong][4]");
+        zelpFailure(engine,
+                    "!!!!!      processWavProcess() failed [itunesZelpProcess_EnhanceSong][4]");
         fileRemove_Wide(output, nullptr);
         return NOT_OKAY;
     }
     if (unsupported != 0) {
         itunesZelp_IssueMsgString(engine, ISSUE_WAV_UNSUPPORTED, wavPath);
         // Nothing was written: the WAV stays for the clean-up to remove.
-        failure(engine, "           _wrename() failed [itunesZelpProcess_EnhanceSong][6]");
+        zelpFailure(engine, "           _wrename() failed [itunesZelpProcess_EnhanceSong][6]");
         return NOT_OKAY;
     }
     // The enhanced WAV takes the decoded one's place in one step, so a crash
     // leaves one of the two (the decoded WAV is a temporary file anyway).
     if (fileCommitReplace_Wide(output, wavPath, engine->traceWriter) != OKAY) {
-        failure(engine, "           _wrename() failed [itunesZelpProcess_EnhanceSong][6]");
+        zelpFailure(engine, "           _wrename() failed [itunesZelpProcess_EnhanceSong][6]");
         fileRemove_Wide(output, nullptr);
         return NOT_OKAY;
     }
@@ -257,7 +247,8 @@ int itunesZelpProcess_ConvertAndImport(ZelpEngine* engine, const std::string& wa
     if (encoder == nullptr || itunesSdkUtilsSetEncoder(engine->host, encoder) != OKAY)
         return NOT_OKAY;
     if (!fileExists(wavPath)) {
-        failure(engine, "      itunesZelp_ExecThreadedProcessTasks: " + wavPath + " is missing");
+        zelpFailure(engine,
+                    "      itunesZelp_ExecThreadedProcessTasks: " + wavPath + " is missing");
         return NOT_OKAY;
     }
     return itunesSdkUtilsConvertAndImportFile(engine->host, wavPath,
@@ -315,8 +306,8 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     }
     if (describeSource(engine, song, sourcePath) != OKAY)
         return NOT_OKAY;
-    trace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongDetails(" +
-                      idsText(song.ids) + ")");
+    zelpTrace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongDetails(" +
+                          zelpIdsText(song.ids) + ")");
     if (itunesSdkGetSongDetails(engine->host, song.ids, workFolder, details) != OKAY)
         return failed(engine, 22);
 
@@ -333,8 +324,8 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         return failed(engine, 27);
     if (engine->runKind.load() == RUN_AUDIO_CD)
         song.baseName = baseNameOf(wavFileName);  // a CD track's name is its WAV's
-    trace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongLength(" +
-                      idsText(wavIds) + ")");
+    zelpTrace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongLength(" +
+                          zelpIdsText(wavIds) + ")");
     int seconds = 0;
     if (itunesSdkGetSongLength(engine->host, wavIds, seconds) != OKAY)
         return NOT_OKAY;
@@ -385,9 +376,9 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     }
     if (itunesSdkPlaylistsCopyMembership(engine->host, song.ids, enhancedIds, song.action) != OKAY)
         return NOT_OKAY;
-    trace(engine,
-          "      itunesZelp_ProcessIndividualSong: Calling itunesZelp_LastProcessedAddSong(" +
-              idsText(enhancedIds) + ") (" + idsText(song.ids) + ")");
+    zelpTrace(engine,
+              "      itunesZelp_ProcessIndividualSong: Calling itunesZelp_LastProcessedAddSong(" +
+                  zelpIdsText(enhancedIds) + ") (" + zelpIdsText(song.ids) + ")");
     TrackIds libraryIds;
     if (itunesSdkFindLibraryEntry(engine->host, song.ids, found, libraryIds) != OKAY || !found)
         return NOT_OKAY;
