@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/zelp_engine.h"
-#include "host/host_fixture.h"
+#include "engine_fixture.h"
 #include "platform/status.h"
 #include "tags/id3_signature.h"
 #include "tags/mp4_signature.h"
@@ -109,19 +109,8 @@ struct Song {
 
 }  // namespace decisiontest
 
-class DecisionHostTest : public HostTest {
+class DecisionHostTest : public EngineHostTest {
   protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        engine.traceWriter = &trace;
-        engine.traceOn = &trace;
-        engine.host = context;
-        music = sandbox.root() / "music";
-        std::filesystem::create_directories(music);
-    }
-
-    std::string at(const std::string& file) const { return (music / file).string(); }
-
     // Writes the song's file as asked and adds its library entry.
     TrackIds add(const decisiontest::Song& song) {
         using decisiontest::Content;
@@ -179,7 +168,4 @@ class DecisionHostTest : public HostTest {
             tracks.push_back(trackOf(ids));
         ASSERT_EQ(control->SetSelection(tracks), S_OK);
     }
-
-    ZelpEngine engine;
-    std::filesystem::path music;
 };

@@ -13,7 +13,7 @@
 #include "audio/process_wav.h"
 #include "engine/process_results.h"
 #include "engine/zelp_engine.h"
-#include "host/host_fixture.h"
+#include "engine_fixture.h"
 #include "platform/status.h"
 #include "platform/system_info.h"
 
@@ -56,20 +56,14 @@ struct FakeDisk {
 
 }  // namespace
 
-class DiskSpaceTest : public HostTest {
+class DiskSpaceTest : public EngineHostTest {
   protected:
     void SetUp() override {
-        HostTest::SetUp();
-        engine.traceWriter = &trace;
-        engine.traceOn = &trace;
-        engine.host = context;
+        EngineHostTest::SetUp();
         ASSERT_EQ(processWavCreate(enhancer, &trace, 0), OKAY);
         engine.enhancer = enhancer.get();
-        ASSERT_EQ(itunesZelpRegisterRunMessages(&engine), OKAY);
         issues = std::make_unique<IssueWindow>(engine.issueErrorMessage);
         engine.window = issues.get();
-        music = sandbox.root() / "music";
-        fs::create_directories(music);
         // Every file system's figures come from `disks`; each is asked for once
         // per check at most.
         queries.diskInfo = [this](const std::string& root, uint64_t& total, uint64_t& free) {
@@ -132,10 +126,8 @@ class DiskSpaceTest : public HostTest {
         return itunesZelp_ProcessCheckDiskSpace(&engine, 0, bitWidth, thresholdMB, insufficient);
     }
 
-    ZelpEngine engine;
     std::unique_ptr<processWavContext> enhancer;
     std::unique_ptr<IssueWindow> issues;
-    fs::path music;
     DiskSpaceQueries queries;
     std::map<std::string, FakeDisk> disks;
     std::mutex queryMutex;

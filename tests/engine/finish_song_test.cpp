@@ -14,7 +14,7 @@
 #include "engine/process_results.h"
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
-#include "host/host_fixture.h"
+#include "engine_fixture.h"
 #include "host/song_details.h"
 #include "host/tracks.h"
 #include "platform/status.h"
@@ -23,25 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FinishSongTest : public HostTest {
+class FinishSongTest : public EngineHostTest {
   protected:
     void SetUp() override {
-        HostTest::SetUp();
-        engine.traceWriter = &trace;
-        engine.traceOn = &trace;
-        engine.host = context;
-        engine.window = &window;
-        ASSERT_EQ(itunesZelpRegisterRunMessages(&engine), OKAY);
-        music = sandbox.root() / "music";
-        fs::create_directories(music);
+        EngineHostTest::SetUp();
         ASSERT_EQ(songDetailsCreate(details, 1, &trace), OKAY);
     }
     void TearDown() override {
         songDetailsDestroy(details);
         HostTest::TearDown();
     }
-
-    std::string at(const std::string& name) const { return (music / name).string(); }
 
     // A 256 kbps MP3 of a few seconds, imported into the library.
     TrackIds importMp3(const std::string& name, int kbps = 256) {
@@ -81,9 +72,7 @@ class FinishSongTest : public HostTest {
         return count;
     }
 
-    ZelpEngine engine;
     SongDetails* details = nullptr;
-    fs::path music;
 };
 
 TEST_F(FinishSongTest, TheEnhancedTrackTakesDetailsCommentArtworkAndSignature) {

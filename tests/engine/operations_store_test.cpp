@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/zelp_engine.h"
-#include "host/host_fixture.h"
+#include "engine_fixture.h"
 #include "host/tracks.h"
 #include "platform/status.h"
 
@@ -66,23 +66,16 @@ fs::path databasePath(const SettingsSandbox& sandbox) {
 }  // namespace
 
 // The store against the real media host.
-class OperationsStoreTest : public HostTest {
+class OperationsStoreTest : public EngineHostTest {
   protected:
     void SetUp() override {
-        HostTest::SetUp();
-        engine.traceWriter = &trace;
-        engine.traceOn = &trace;
-        engine.host = context;
+        EngineHostTest::SetUp();
         ASSERT_EQ(itunesZelpOperationsOpen(&engine), OKAY);
-        music = sandbox.root() / "music";
-        fs::create_directories(music);
     }
     void TearDown() override {
         EXPECT_EQ(itunesZelpOperationsClose(&engine), OKAY);
         HostTest::TearDown();
     }
-
-    std::string at(const std::string& name) const { return (music / name).string(); }
 
     // A library entry for a file that need not exist.
     TrackIds track(const std::string& name, const std::string& artist, const std::string& album,
@@ -130,9 +123,6 @@ class OperationsStoreTest : public HostTest {
         EXPECT_EQ(itunesZelpOperationsCountBackups(&engine, count), OKAY);
         return count;
     }
-
-    ZelpEngine engine;
-    fs::path music;
 };
 
 TEST_F(OperationsStoreTest, OpenCreatesTheDataFolderAndTheTableAndKeepsRowsAcrossRuns) {

@@ -16,7 +16,7 @@
 #include "engine/selection_analysis.h"
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
-#include "host/host_fixture.h"
+#include "engine_fixture.h"
 #include "host/tracks.h"
 #include "platform/status.h"
 
@@ -24,19 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProcessWorkerTest : public HostTest {
+class ProcessWorkerTest : public EngineHostTest {
   protected:
     void SetUp() override {
-        HostTest::SetUp();
-        engine.traceWriter = &trace;
-        engine.host = context;
-        engine.window = &window;
-        ASSERT_EQ(itunesZelpRegisterRunMessages(&engine), OKAY);
+        EngineHostTest::SetUp();
+        engine.traceOn = nullptr;  // failure lines only
         ASSERT_EQ(processWavCreate(engine.enhancerContext, nullptr, 0), OKAY);
         engine.enhancer = engine.enhancerContext.get();
         ASSERT_EQ(itunesZelpOperationsOpen(&engine), OKAY);
-        music = sandbox.root() / "music";
-        fs::create_directories(music);
     }
     void TearDown() override {
         EXPECT_EQ(itunesZelpOperationsClose(&engine), OKAY);
@@ -73,9 +68,6 @@ class ProcessWorkerTest : public HostTest {
             text += line + "\n";
         return text;
     }
-
-    ZelpEngine engine;
-    fs::path music;
 };
 
 TEST_F(ProcessWorkerTest, ASelectedSongBecomesASignedCopyBesideIt) {
