@@ -291,11 +291,14 @@ int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count) {
     return OKAY;
 }
 
-int itunesZelpOperationsRestoreBackups(ZelpEngine* engine) {
-    if (engine == nullptr || engine->host == nullptr)
-        return NOT_OKAY;
-    // Held to the end: a row the worker records meanwhile waits, instead of
-    // being emptied out of the table with the restored ones unseen.
+namespace {
+
+// Runs `act` on the backup path of every replacement that has one, then
+// empties the table; the first failure stops it with the table kept. The
+// store stays locked to the end: a row the worker records meanwhile waits,
+// instead of being emptied out of the table unseen.
+template <typename Act>
+int forEachBackupThenEmpty(ZelpEngine* engine, Act act) {
     std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
     OperationsResults rows;
     if (selectAllRows(engine, rows) != OKAY)
@@ -305,13 +308,23 @@ int itunesZelpOperationsRestoreBackups(ZelpEngine* engine) {
         if (readNumber(rows.columns[COLUMN_OPERATION_TYPE][row]) != OPERATION_TYPE_REPLACEMENT)
             continue;
         const std::string& backupPath = rows.columns[COLUMN_ORIGINAL_SONG_FULLPATH][row];
-        if (backupPath.empty())
-            continue;
+        if (!backupPath.empty() && act(backupPath) != OKAY)
+            return NOT_OKAY;
+    }
+    return deleteAllRows(engine);
+}
+
+}  // namespace
+
+int itunesZelpOperationsRestoreBackups(ZelpEngine* engine) {
+    if (engine == nullptr || engine->host == nullptr)
+        return NOT_OKAY;
+    return forEachBackupThenEmpty(engine, [engine](const std::string& backupPath) {
         int exists = 0;
         if (fileExists_Wide(backupPath, exists) != OKAY)
             return NOT_OKAY;
         if (!exists)
-            continue;
+            return OKAY;
         std::string restoredPath;
         if (itunesZelpRestoreBackupName(engine, backupPath, restoredPath) != OKAY)
             return NOT_OKAY;
@@ -324,26 +337,14 @@ int itunesZelpOperationsRestoreBackups(ZelpEngine* engine) {
             fileMoveNoReplace_Wide(restoredPath, backupPath, existed, engine->traceWriter);
             return NOT_OKAY;
         }
-    }
-    return deleteAllRows(engine);
+        return OKAY;
+    });
 }
 
 int itunesZelpOperationsDeleteBackups(ZelpEngine* engine) {
     if (engine == nullptr)
         return NOT_OKAY;
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
-    OperationsResults rows;
-    if (selectAllRows(engine, rows) != OKAY)
-        return NOT_OKAY;
-    for (int i = 0; i < rows.rowCount; ++i) {
-        const std::size_t row = static_cast<std::size_t>(i);
-        if (readNumber(rows.columns[COLUMN_OPERATION_TYPE][row]) != OPERATION_TYPE_REPLACEMENT)
-            continue;
-        const std::string& backupPath = rows.columns[COLUMN_ORIGINAL_SONG_FULLPATH][row];
-        if (backupPath.empty())
-            continue;
-        if (fileRemove_Wide(backupPath, engine->traceWriter) != OKAY)
-            return NOT_OKAY;
-    }
-    return deleteAllRows(engine);
+    return forEachBackupThenEmpty(engine, [engine](const std::string& backupPath) {
+        return fileRemove_Wide(backupPath, engine->traceWriter);
+    });
 }
