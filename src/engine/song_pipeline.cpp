@@ -159,6 +159,8 @@ int carryOutAction(ZelpEngine* engine, const SourceSong& song, const TrackIds& l
         return recordChanged("");
     }
     if (song.action == 2 && !cdRun && song.extension != "CDA") {
+        if (!libraryIds.isSet())
+            return NOT_OKAY;
         if (settings.backupBeforeReplace != 0) {
             if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, libraryIds) != OKAY)
                 return failed(engine, 45);
@@ -345,9 +347,14 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         return failed(engine, 35);
     if (fileRemove_Wide(wavPath, engine->traceWriter) != OKAY)
         return failed(engine, 36);
+    // The copy goes beside the song, else beside the WAV. A CD track's folder
+    // is the disc's, which takes no files (here it is the host's folder of
+    // track files, removed when the disc goes out): its copy goes beside
+    // the WAV at once.
+    const bool fromDisc = engine->runKind.load() == RUN_AUDIO_CD || song.extension == "CDA";
     std::string newPath;
-    if (itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, song.folder,
-                                           newPath) != OKAY &&
+    if ((fromDisc || itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName,
+                                                        song.folder, newPath) != OKAY) &&
         itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, wavFolder,
                                            newPath) != OKAY)
         return failed(engine, 37);
@@ -379,9 +386,13 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     zelpTrace(engine,
               "      itunesZelp_ProcessIndividualSong: Calling itunesZelp_LastProcessedAddSong(" +
                   zelpIdsText(enhancedIds) + ") (" + zelpIdsText(song.ids) + ")");
+    // The library's entry of the song, which a replacement takes out of the
+    // library (a CD track has none: it is never replaced).
     TrackIds libraryIds;
-    if (itunesSdkFindLibraryEntry(engine->host, song.ids, found, libraryIds) != OKAY || !found)
+    if (itunesSdkFindLibraryEntry(engine->host, song.ids, found, libraryIds) != OKAY)
         return NOT_OKAY;
+    if (!found)
+        libraryIds = TrackIds{};
     if (carryOutAction(engine, song, libraryIds, enhancedIds, sourcePath, settings,
                        operationNumber) != OKAY)
         return NOT_OKAY;

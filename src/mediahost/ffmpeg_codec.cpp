@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mediahost/ffmpeg_support.h"
+#include "mediahost/mp4_bit_rate.h"
 #include "mediahost/mp4_writer.h"
 
 extern "C" {
@@ -880,6 +881,11 @@ bool FfmpegCodec::probe(const std::string& path, MediaProbe& out, std::string& w
         micros = av_rescale_q(st->duration, st->time_base, AVRational{1, AV_TIME_BASE});
     out.durationMs = static_cast<int32_t>(std::clamp<int64_t>(micros / 1000, 0, INT32_MAX));
     int64_t bits = st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : format->bit_rate;
+    // An MP4's own declaration is what a player shows.
+    const int64_t declared =
+        std::strstr(format->iformat->name, "mp4") != nullptr ? mp4DeclaredAudioBitRate(path) : 0;
+    if (declared > 0)
+        bits = declared;
     if (bits <= 0 && st->codecpar->bits_per_coded_sample > 0)
         bits = int64_t{st->codecpar->sample_rate} * st->codecpar->ch_layout.nb_channels *
                st->codecpar->bits_per_coded_sample;

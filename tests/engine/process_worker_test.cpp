@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "audio/process_wav.h"
@@ -114,6 +115,70 @@ TEST_F(ProcessWorkerTest, ASongThatKeepsFailingIsGivenUpAfterFourAttempts) {
     EXPECT_EQ(trace.count("****** itunesZelp_ProcessTasks: Retry: "), 0);  // trace log is off
     EXPECT_EQ(trace.count("!!!!! itunesZelp_ProcessIndividualSong - Failed [24]"), 4);
     EXPECT_TRUE(fs::exists(music / "Stubborn.mp3"));
+}
+
+TEST_F(ProcessWorkerTest, AReplacedSongIsKeptUnderItsBackupName) {
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(&engine, 1), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetBackupBeforeReplace(&engine, 1), OKAY);
+    const TrackIds song = selectedMp3("Old");
+    engine.runKind.store(RUN_SELECTED_SONGS);
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1);
+    EXPECT_FALSE(fs::exists(music / "Old.mp3"));
+    EXPECT_TRUE(fs::exists(music / "Old.mp3b"));
+    EXPECT_TRUE(fs::exists(music / "Old iZEL.m4a"));
+    std::string path;
+    int found = 1;
+    ASSERT_EQ(itunesSdkGetFullpathFromIDs(context, song, path, found), OKAY);
+    EXPECT_EQ(found, 0);  // the original left the library
+    int backups = 0;
+    ASSERT_EQ(itunesZelpOperationsCountBackups(&engine, backups), OKAY);
+    EXPECT_EQ(backups, 1);
+    ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
+    ASSERT_EQ(engine.operationsResults.rowCount, 1);
+    EXPECT_EQ(engine.operationsResults.columns[0][0], (music / "Old.mp3b").string());
+    EXPECT_EQ(engine.operationsResults.columns[2][0], "1");
+}
+
+TEST_F(ProcessWorkerTest, ACdTrackIsRippedEnhancedAndNeverReplaced) {
+    // A one-track disc image of a tone.
+    std::string bin;
+    for (int i = 0; i < 2 * 44100; ++i) {
+        const auto sample = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / 44100));
+        for (int channel = 0; channel < 2; ++channel) {
+            bin += static_cast<char>(sample & 0xff);
+            bin += static_cast<char>((sample >> 8) & 0xff);
+        }
+    }
+    bin.resize((bin.size() + 2351) / 2352 * 2352, '\0');
+    sandbox.writeFile(music / "disc.bin", bin);
+    sandbox.writeFile(music / "disc.cue",
+                      "TITLE \"Live\"\nPERFORMER \"Band\"\nFILE \"disc.bin\" BINARY\n"
+                      "  TRACK 01 AUDIO\n    TITLE \"Opener\"\n    INDEX 01 00:00:00\n");
+    std::shared_ptr<IITSource> disc;
+    std::string reason;
+    ASSERT_EQ(control->InsertDisc((music / "disc.cue").string(), disc, reason), S_OK) << reason;
+
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(&engine, 1), OKAY);
+    engine.runKind.store(RUN_AUDIO_CD);
+    engine.traceOn = &trace;
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
+    std::string original, enhanced;
+    ASSERT_EQ(itunesZelp_LastProcessedGetFullpaths(&engine, 0, original, enhanced), OKAY);
+    EXPECT_EQ(fs::path(original).extension(), ".cda");
+    EXPECT_TRUE(fs::exists(original));  // the disc's track is never replaced
+    EXPECT_EQ(fs::path(enhanced).filename(), "Opener iZEL.m4a");
+    EXPECT_TRUE(fs::exists(enhanced));
+    ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
+    ASSERT_EQ(engine.operationsResults.rowCount, 1);
+    EXPECT_EQ(engine.operationsResults.columns[2][0], "0");  // recorded as a copy
+
+    // The copy stays when the disc goes out; a second run finds nothing left.
+    ASSERT_EQ(control->DetachSource(disc), S_OK);
+    EXPECT_TRUE(fs::exists(enhanced));
 }
 
 TEST_F(ProcessWorkerTest, ACdRunWithoutADiscSaysSoAndFinishes) {
