@@ -660,6 +660,29 @@ int cmdDevice(Session& s, const std::vector<std::string>& args) {
     return kUsage;
 }
 
+// The commands that work on a running host, with the arguments each takes.
+enum class Arguments { Any, Some, None };
+struct SessionCommand {
+    const char* name;
+    Arguments arguments;
+    int (*run)(Session& session, const std::vector<std::string>& args);
+};
+
+const SessionCommand kSessionCommands[] = {
+    {"import", Arguments::Some, cmdImport},
+    {"list", Arguments::Any, cmdList},
+    {"playlists", Arguments::None,
+     [](Session& s, const std::vector<std::string>&) { return cmdPlaylists(s); }},
+    {"playlist", Arguments::Some, cmdPlaylist},
+    {"select", Arguments::Some, cmdSelect},
+    {"selection", Arguments::None,
+     [](Session& s, const std::vector<std::string>&) { return cmdSelection(s); }},
+    {"remove", Arguments::Some, cmdRemove},
+    {"convert", Arguments::Some, cmdConvert},
+    {"cd", Arguments::Some, cmdCd},
+    {"device", Arguments::Some, cmdDevice},
+};
+
 }  // namespace
 
 int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -671,38 +694,17 @@ int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "init")
         return rest.empty() ? cmdInit(out, err) : (std::fputs(kUsageText, err), kUsage);
-    const bool known = command == "import" || command == "list" || command == "playlists" ||
-                       command == "playlist" || command == "select" || command == "selection" ||
-                       command == "remove" || command == "convert" || command == "cd" ||
-                       command == "device";
-    const bool needsArgs = command == "import" || command == "playlist" || command == "select" ||
-                           command == "remove" || command == "convert" || command == "cd" ||
-                           command == "device";
-    if (!known || (needsArgs && rest.empty()) ||
-        ((command == "playlists" || command == "selection") && !rest.empty())) {
+    const SessionCommand* found = nullptr;
+    for (const SessionCommand& c : kSessionCommands)
+        if (command == c.name)
+            found = &c;
+    if (found == nullptr || (found->arguments == Arguments::Some && rest.empty()) ||
+        (found->arguments == Arguments::None && !rest.empty())) {
         std::fputs(kUsageText, err);
         return kUsage;
     }
     Session session(out, err);
     if (!session.start())
         return kFail;
-    if (command == "import")
-        return cmdImport(session, rest);
-    if (command == "list")
-        return cmdList(session, rest);
-    if (command == "playlists")
-        return cmdPlaylists(session);
-    if (command == "playlist")
-        return cmdPlaylist(session, rest);
-    if (command == "select")
-        return cmdSelect(session, rest);
-    if (command == "selection")
-        return cmdSelection(session);
-    if (command == "convert")
-        return cmdConvert(session, rest);
-    if (command == "cd")
-        return cmdCd(session, rest);
-    if (command == "device")
-        return cmdDevice(session, rest);
-    return cmdRemove(session, rest);
+    return found->run(session, rest);
 }
