@@ -219,10 +219,7 @@ class Converter {
         : format_(format), rate_(rate) {
         av_channel_layout_copy(&layout_, &layout);
     }
-    ~Converter() {
-        av_channel_layout_uninit(&layout_);
-        av_channel_layout_uninit(&inLayout_);
-    }
+    ~Converter() { av_channel_layout_uninit(&layout_); }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
@@ -261,27 +258,7 @@ class Converter {
 
   private:
     bool setUp(const AVFrame* frame, std::string& why) {
-        AVChannelLayout in{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&in, &frame->ch_layout);
-        const bool same = swr_ && frame->format == inFormat_ && frame->sample_rate == inRate_ &&
-                          av_channel_layout_compare(&in, &inLayout_) == 0;
-        if (same) {
-            av_channel_layout_uninit(&in);
-            return true;
-        }
-        av_channel_layout_uninit(&inLayout_);
-        inLayout_ = in;
-        inFormat_ = frame->format;
-        inRate_ = frame->sample_rate;
-        SwrContext* raw = nullptr;
-        int rc = swr_alloc_set_opts2(&raw, &layout_, format_, rate_, &inLayout_,
-                                     static_cast<AVSampleFormat>(inFormat_), inRate_, 0, nullptr);
-        swr_.reset(raw);
-        if (rc >= 0)
-            rc = swr_init(raw);
+        const int rc = updateResampler(swr_, input_, frame, layout_, format_, rate_);
         if (rc < 0) {
             why = "cannot set up the sample conversion (" + averr(rc) + ")";
             return false;
@@ -312,9 +289,7 @@ class Converter {
     AVSampleFormat format_;
     int rate_;
     AVChannelLayout layout_{};
-    int inFormat_ = -1;
-    int inRate_ = 0;
-    AVChannelLayout inLayout_{};
+    ResamplerInput input_;
     SwrPtr swr_;
     std::vector<uint8_t*> planes_;
     std::unique_ptr<uint8_t, AvFree> buffer_;

@@ -48,4 +48,36 @@ bool openAudioStream(const std::string& path, FormatPtr& format, int& streamInde
     return true;
 }
 
+int updateResampler(SwrPtr& swr, ResamplerInput& input, const AVFrame* frame,
+                    AVChannelLayout& outLayout, AVSampleFormat outFormat, int outRate,
+                    const std::function<void()>& drainOld) {
+    AVChannelLayout in{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&in, &frame->ch_layout);
+    if (swr && frame->format == input.format && frame->sample_rate == input.rate &&
+        av_channel_layout_compare(&in, &input.layout) == 0) {
+        av_channel_layout_uninit(&in);
+        return 0;
+    }
+    if (swr && drainOld)
+        drainOld();
+    av_channel_layout_uninit(&input.layout);
+    input.layout = in;
+    input.format = frame->format;
+    input.rate = frame->sample_rate;
+    SwrContext* raw = nullptr;
+    int rc = swr_alloc_set_opts2(&raw, &outLayout, outFormat, outRate, &input.layout,
+                                 static_cast<AVSampleFormat>(input.format), input.rate, 0, nullptr);
+    swr.reset(raw);
+    if (rc >= 0)
+        rc = swr_init(raw);
+    if (rc < 0) {
+        swr.reset();
+        return rc;
+    }
+    return 1;
+}
+
 }  // namespace mediahost

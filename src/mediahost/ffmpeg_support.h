@@ -3,6 +3,7 @@
 // What every FFmpeg user of the host shares: owning pointers that free
 // FFmpeg's objects, error texts, and opening a file's audio stream.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,5 +49,23 @@ std::string averr(int code);
 // damaged, no audio, no decoder, or audio of unknown rate or channels.
 bool openAudioStream(const std::string& path, FormatPtr& format, int& streamIndex,
                      const AVCodec*& decoder, std::string& why);
+
+// The input side of a resampler: what frames came in with so far.
+struct ResamplerInput {
+    AVChannelLayout layout{};
+    int format = -1;
+    int rate = 0;
+    ~ResamplerInput() { av_channel_layout_uninit(&layout); }
+};
+
+// (Re)makes `swr` for frames like `frame` (an unspecified channel layout
+// counts as the default for its channel count) when their format, rate or
+// layout differ from `input`'s, or when there is no resampler yet. 0 when
+// nothing changed, 1 when a new one was made, an FFmpeg error code (and no
+// resampler) when it cannot be made. `drainOld` runs first when a resampler
+// that may still hold samples is about to be replaced.
+int updateResampler(SwrPtr& swr, ResamplerInput& input, const AVFrame* frame,
+                    AVChannelLayout& outLayout, AVSampleFormat outFormat, int outRate,
+                    const std::function<void()>& drainOld = nullptr);
 
 }  // namespace mediahost

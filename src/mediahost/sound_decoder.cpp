@@ -18,10 +18,7 @@ extern "C" {
 namespace mediahost {
 
 struct SoundDecoder::Impl {
-    ~Impl() {
-        av_channel_layout_uninit(&outLayout);
-        av_channel_layout_uninit(&inLayout);
-    }
+    ~Impl() { av_channel_layout_uninit(&outLayout); }
 
     // The next decoded frame into `frame`; false at the end of the stream.
     bool decodeFrame() {
@@ -46,31 +43,8 @@ struct SoundDecoder::Impl {
     // (Re)builds the converter when the decoded format changes; what the old
     // one still holds goes to `out` first.
     bool setUp(const AVFrame* f, std::vector<int16_t>& out) {
-        AVChannelLayout in{};
-        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, f->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&in, &f->ch_layout);
-        if (swr && f->format == inFormat && f->sample_rate == inRate &&
-            av_channel_layout_compare(&in, &inLayout) == 0) {
-            av_channel_layout_uninit(&in);
-            return true;
-        }
-        if (swr)
-            convert(nullptr, out);
-        av_channel_layout_uninit(&inLayout);
-        inLayout = in;
-        inFormat = f->format;
-        inRate = f->sample_rate;
-        SwrContext* raw = nullptr;
-        int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout,
-                                     static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr);
-        swr.reset(raw);
-        if (rc >= 0)
-            rc = swr_init(raw);
-        if (rc < 0)
-            swr.reset();
-        return rc >= 0;
+        return updateResampler(swr, input, f, outLayout, AV_SAMPLE_FMT_S16, rate,
+                               [&] { convert(nullptr, out); }) >= 0;
     }
 
     // Converts `f` (null: what the converter still holds) onto `out`,
@@ -123,9 +97,7 @@ struct SoundDecoder::Impl {
     int rate = 0;
     int channels = 0;
     AVChannelLayout outLayout{};
-    int inFormat = -1;
-    int inRate = 0;
-    AVChannelLayout inLayout{};
+    ResamplerInput input;
     int64_t target = 0;   // the first output frame wanted, counted from the file's start
     int64_t outTime = 0;  // where the next converted frame lies
     bool placed = false;

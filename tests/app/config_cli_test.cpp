@@ -1,11 +1,10 @@
 // The izel config command, run as a user runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
+#include "cli_run.h"
 #include "support/settings_sandbox.h"
 
 namespace {
@@ -25,17 +24,8 @@ CliRun izel(const std::vector<std::string>& args) {
         command += " " + quoted + "'";
     }
     command += " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    CliRun run{-1, ""};
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.out.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const CliResult result = runCommand(command);
+    return CliRun{result.status, result.output};
 }
 
 }  // namespace
@@ -86,12 +76,8 @@ TEST(ConfigCli, ListShowsEveryDefaultOnAnEmptyStore) {
 TEST(ConfigCli, UnwritableStoreSaysWhy) {
     SettingsSandbox sandbox;
     sandbox.writeFile(sandbox.root() / "config", "a file where the folder should be");
-    std::string command = std::string(IZEL_BINARY) + " config set alwaysOnTop 0 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    int status = ::pclose(pipe);
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_NE(std::string(buffer, n).find("alwaysOnTop not set"), std::string::npos) << buffer;
+    const CliResult result =
+        runCommand(std::string(IZEL_BINARY) + " config set alwaysOnTop 0 2>&1");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("alwaysOnTop not set"), std::string::npos) << result.output;
 }

@@ -1,7 +1,6 @@
 // izel enhance-wav run as a user runs it: exit codes, messages and the output
 // file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "cli_run.h"
 
 namespace fs = std::filesystem;
 
@@ -53,24 +54,8 @@ void writeWav(const fs::path& path, int bits, int channels, int frames) {
     std::ofstream(path, std::ios::binary) << b << data;
 }
 
-struct CliResult {
-    int status;
-    std::string output;  // standard output and error together
-};
-
 CliResult enhance(const std::string& args) {
-    std::string command = std::string(IZEL_BINARY) + " enhance-wav " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    CliResult result{-1, ""};
-    if (pipe == nullptr)
-        return result;
-    char buffer[1024];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runCommand(std::string(IZEL_BINARY) + " enhance-wav " + args + " 2>&1");
 }
 
 class EnhanceWavCli : public ::testing::Test {

@@ -2,21 +2,17 @@
 // is imported, converted to AAC and MP3 by the host, and the files it makes
 // take the enhancement signature.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "cli_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliResult {
-    int status;
-    std::string output;  // standard output and error together
-};
 
 class LibraryCli : public ::testing::Test {
   protected:
@@ -32,17 +28,7 @@ class LibraryCli : public ::testing::Test {
         const std::string env = "XDG_DATA_HOME='" + (dir_ / "data").string() +
                                 "' XDG_CONFIG_HOME='" + (dir_ / "config").string() +
                                 "' IZEL_SOUND=off ";
-        FILE* pipe = ::popen((env + IZEL_BINARY + " " + args + " 2>&1").c_str(), "r");
-        CliResult result{-1, ""};
-        if (pipe == nullptr)
-            return result;
-        char buffer[1024];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return runCommand(env + IZEL_BINARY + " " + args + " 2>&1");
     }
 
     std::string at(const char* name) { return (dir_ / name).string(); }
