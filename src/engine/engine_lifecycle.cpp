@@ -8,7 +8,9 @@
 #include "engine/engine_trace.h"
 #include "engine/operations_store.h"
 #include "engine/process_results.h"
+#include "engine/process_run.h"
 #include "engine/settings.h"
+#include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
 #include "host/connection.h"
 #include "host/prefs.h"
@@ -117,6 +119,12 @@ int itunesZelpInit(ZelpEngine*& out, int hostStartMode, CSlout* traceOn, int pat
 int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes) {
     if (engine == nullptr)
         return NOT_OKAY;
+    // A run still going is stopped, and its worker is waited for: nothing
+    // below may be freed while it lives.
+    if (engine->workerActive.load() != 0)
+        itunesZelpProcessStop(engine);
+    int32_t outcome = RUN_OUTCOME_NONE;
+    itunesZelpProcessWait(engine, outcome);
     if (engine->host != nullptr)
         itunesSdkUninit(engine->host, quitItunes);
     engine->enhancer = nullptr;
@@ -136,6 +144,7 @@ int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes) {
         int done = 0;
         itunesSdkPrefsRestore(&link, done);
     }
+    itunesZelpWorkFolderClose(engine);
     if (itunesZelpOperationsClose(engine) != OKAY)
         return NOT_OKAY;
     delete engine;

@@ -27,5 +27,6 @@ int itunesZelpInit(ZelpEngine*& engine, int hostStartMode, CSlout* traceOn, int 
 // lets go of the enhancement object and the lists, puts the preferences file
 // back, closes the operations store and frees the engine (null afterwards).
 // When the store cannot be closed the engine is kept and the answer is
-// NOT_OKAY. Stop the selection watcher and any run first.
+// NOT_OKAY. A run still going is stopped and its worker waited for first;
+// stop the selection watcher before.
 int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes);

@@ -8,6 +8,7 @@
 #include "engine/process_decision.h"
 #include "engine/process_results.h"
 #include "engine/settings.h"
+#include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
 #include "host/song_details.h"
@@ -95,7 +96,7 @@ struct DetailsHolder {
 
 // The checks 2 to 9 on the two tracks and their captured records: 0 when
 // all hold, else the number of the first that does not; -1 when the host
-// cannot tell a path.
+// cannot tell a path or the details cannot be compared.
 int firstFailingCheck(ZelpEngine* engine, const TrackIds& sourceIds, const TrackIds& enhancedIds,
                       SongDetails& source, SongDetails& enhanced, int format, int bitWidth,
                       int appendFlag, const std::string& appendText) {
@@ -127,7 +128,9 @@ int firstFailingCheck(ZelpEngine* engine, const TrackIds& sourceIds, const Track
         return 6;
     announce(7);
     int equal = 0;
-    if (songDetailsCompare(&source, &enhanced, equal) != OKAY || equal == 0)
+    if (songDetailsCompare(&source, &enhanced, equal) != OKAY)
+        return -1;  // the comparison could not be made: a failed attempt
+    if (equal == 0)
         return 7;
     announce(8);
     if (upperExtension(enhancedPath) != (format == CONVERSION_FORMAT_MP3 ? "MP3" : "M4A"))
@@ -164,14 +167,13 @@ int itunesZelpProcess_TagSongWithIZELSignature(ZelpEngine* engine, const TrackId
                                                int conversionFormat, int signatureFlag) {
     if (engine == nullptr)
         return NOT_OKAY;
-    std::string path, folder, fileName, workFolder;
+    std::string path, folder, fileName, copy;
     int found = 0;
     if (itunesSdkGetFullpathFromIDs(engine->host, enhancedIds, path, found) != OKAY || !found)
         return NOT_OKAY;
     if (fileSplitFullpath_Wide(path, folder, fileName) != OKAY ||
-        itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY)
+        itunesZelpMakeWorkFile(engine, fileName, copy) != OKAY)
         return NOT_OKAY;
-    const std::string copy = workFolder + fileName;
     if (!insertSignature(engine, path, copy, conversionFormat, signatureFlag))
         return NOT_OKAY;
     // The signed copy takes the file's place in one rename (copied beside it
@@ -196,7 +198,7 @@ int itunesZelp_ProcessValidateEnhancedSong(ZelpEngine* engine, const TrackIds& s
     std::string workFolder;
     if (songDetailsCreate(source.record, traceOn, engine->traceWriter) != OKAY ||
         songDetailsCreate(enhanced.record, traceOn, engine->traceWriter) != OKAY ||
-        itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY ||
+        itunesZelpGetWorkFolder(engine, workFolder) != OKAY ||
         itunesSdkGetSongDetails(engine->host, sourceIds, workFolder, source.record) != OKAY ||
         itunesSdkGetSongDetails(engine->host, enhancedIds, workFolder, enhanced.record) != OKAY)
         return NOT_OKAY;

@@ -141,8 +141,17 @@ int itunesZelpProcess_DoesProcessedMatchExist(ZelpEngine* engine, const std::str
             int has = 0;
             int both = 0;
             int checked = 0;
-            if (itunesZelpGetSongZelStatus(engine, candidate, has, both, checked) != OKAY)
-                return NOT_OKAY;
+            // A result whose file is gone or cannot be read is not known to
+            // be a copy: it is passed over rather than failing the decision
+            // (and with it every run that holds the song).
+            if (itunesZelpGetSongZelStatus(engine, candidate, has, both, checked) != OKAY) {
+                trace(engine,
+                      "         itunesZelpProcess_DoesProcessedMatchExist: (%i, %i, %i, %i) is "
+                      "not a copy: its file cannot be read",
+                      candidate.sourceId, candidate.playlistId, candidate.trackId,
+                      candidate.databaseId);
+                continue;
+            }
             if (has != 0 && checked != 0) {
                 // Every result is looked at: the last enhanced one wins.
                 found = 1;

@@ -55,6 +55,8 @@ int itunesZelpRegisterRunMessages(ZelpEngine* engine) {
 int itunesZelp_ProcessFinished(ZelpEngine* engine) {
     if (engine == nullptr)
         return NOT_OKAY;
+    engine->runOutcome.store(engine->stopRequested.load() != 0 ? RUN_OUTCOME_STOPPED
+                                                               : RUN_OUTCOME_FINISHED);
     engine->state.store(STATE_IDLE);
     engine->resultsChanged.store(1);
     platformSendMessage(engine->window, engine->processingFinishedMessage, 0, 0);

@@ -15,6 +15,14 @@ namespace {
 
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
 constexpr int kStopPolls = 100;
+constexpr auto kWorkerPoll = std::chrono::milliseconds(10);
+
+// Waits `span` on the calling thread, letting its window deliver sends.
+void pausePumping(ZelpEngine* engine, std::chrono::milliseconds span) {
+    if (engine->waitPump)
+        engine->waitPump();
+    std::this_thread::sleep_for(span);
+}
 
 // The share of the current song done, from its stage and the progress of
 // the step running in it.
@@ -73,7 +81,30 @@ int itunesZelpProcessStop(ZelpEngine* engine) {
     itunesSdkStopGetMainLibrarySongs(engine->host);
     engine->analysisFraction.store(0.0f);
     engine->stopRequested.store(1);
+    // A conversion in flight is abandoned rather than waited for, so the
+    // stop takes effect within a poll or two.
+    if (engine->workerActive.load() != 0)
+        itunesSdkAbandonConversion(engine->host, 1);
     for (int poll = 0; poll < kStopPolls && engine->state.load() != STATE_IDLE; ++poll)
-        std::this_thread::sleep_for(kStopPoll);
+        pausePumping(engine, kStopPoll);
+    return OKAY;
+}
+
+int itunesZelpProcessWait(ZelpEngine* engine, int32_t& outcome) {
+    outcome = RUN_OUTCOME_NONE;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    while (engine->workerActive.load() != 0)
+        pausePumping(engine, kWorkerPoll);
+    if (engine->worker.joinable() && engine->worker.get_id() != std::this_thread::get_id())
+        engine->worker.join();
+    outcome = engine->runOutcome.load();
+    return OKAY;
+}
+
+int itunesZelpProcessGetOutcome(ZelpEngine* engine, int32_t& outcome) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    outcome = engine->runOutcome.load();
     return OKAY;
 }

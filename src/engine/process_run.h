@@ -20,6 +20,16 @@ int itunesZelpProcessGetState(ZelpEngine* engine, int32_t& state, int32_t& runKi
 int itunesZelpProcessGetProgress(ZelpEngine* engine, int32_t& state, int32_t& count, int32_t& index,
                                  std::string& title, float& progress);
 
-// Stops a running library enumeration, then asks the run to stop and waits
-// (polling every 100 ms, at most 100 times) until it is idle. OKAY either way.
+// Stops a running library enumeration, then asks the run to stop (a host
+// conversion in flight is abandoned) and waits, polling every 100 ms at most
+// 100 times, until it is idle. OKAY either way. The engine's wait pump runs
+// between the polls.
 int itunesZelpProcessStop(ZelpEngine* engine);
+
+// Waits until the worker of the current or last run has ended (running the
+// wait pump meanwhile) and gives how that run ended (a ZelpRunOutcome;
+// RUN_OUTCOME_NONE when there was none).
+int itunesZelpProcessWait(ZelpEngine* engine, int32_t& outcome);
+
+// How the last run ended, without waiting; RUN_OUTCOME_NONE while one runs.
+int itunesZelpProcessGetOutcome(ZelpEngine* engine, int32_t& outcome);

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/disk_space.h"
@@ -13,7 +14,9 @@
 #include "engine/process_results.h"
 #include "engine/settings.h"
 #include "engine/song_pipeline.h"
+#include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
+#include "host/conversion.h"
 #include "host/song_details.h"
 #include "host/tracks.h"
 #include "platform/status.h"
@@ -24,7 +27,6 @@ namespace {
 
 constexpr int kMaxAttempts = 4;
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
-constexpr int32_t kReasonGivenUp = 13;
 constexpr int kAudioCdSourceKind = 3;
 
 int failed(ZelpEngine* engine, int n) {
@@ -113,7 +115,7 @@ int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& e
                 std::lock_guard<std::mutex> lock(engine->runMutex);
                 ids = engine->processingList[static_cast<size_t>(index)].ids;
             }
-            if (itunesZelp_LastNotProcessedAddSong(engine, ids, kReasonGivenUp) != OKAY) {
+            if (itunesZelp_LastNotProcessedAddSong(engine, ids, ACTION_GIVEN_UP) != OKAY) {
                 zelpFailure(engine,
                             "****** itunesZelp_ProcessTasks: Failed to add to last not processed "
                             "list.");
@@ -126,8 +128,17 @@ int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& e
     }
 }
 
+// The stop flag is not cleared here: the start clears it before the worker
+// exists, so a stop that comes right after a start is honoured.
+struct WorkFolderScope {
+    explicit WorkFolderScope(ZelpEngine* e) : engine(e) {}
+    ~WorkFolderScope() { itunesZelpWorkFolderClose(engine); }
+    WorkFolderScope(const WorkFolderScope&) = delete;
+    WorkFolderScope& operator=(const WorkFolderScope&) = delete;
+    ZelpEngine* engine;
+};
+
 void resetRun(ZelpEngine* engine) {
-    engine->stopRequested.store(0);
     engine->state.store(STATE_BUILDING_LIST);
     engine->songIndex.store(0);
     engine->analysisFraction.store(0.0f);
@@ -145,12 +156,39 @@ int itunesZelpProcessStart(ZelpEngine* engine, int runKind) {
     if (engine == nullptr)
         return NOT_OKAY;
     zelpTrace(engine, "itunesZelpProcessStart: Entered");
+    if (runKind < RUN_SELECTED_SONGS || runKind > RUN_AUDIO_CD)
+        return NOT_OKAY;
+    // Only one run at a time: the state leaves idle here, before the worker
+    // exists, and a worker still in its last step (sending the finished
+    // message) counts as running.
+    int32_t idle = STATE_IDLE;
+    if (engine->workerActive.load() != 0 ||
+        !engine->state.compare_exchange_strong(idle, STATE_BUILDING_LIST)) {
+        zelpFailure(engine, "itunesZelpProcessStart: a run is already active");
+        return NOT_OKAY;
+    }
+    if (engine->worker.joinable())
+        engine->worker.join();  // the last run's worker, already past its last step
     engine->runKind.store(runKind);
+    engine->stopRequested.store(0);
+    engine->runOutcome.store(RUN_OUTCOME_NONE);
+    itunesSdkAbandonConversion(engine->host, 0);
+    engine->workerActive.store(1);
     zelpTrace(engine, "itunesZelpProcessStart: Calling CreateThread");
-    std::thread([engine] {
-        if (itunesZelp_ProcessTasks(engine) != OKAY)
-            engine->state.store(STATE_IDLE);
-    }).detach();
+    try {
+        engine->worker = std::thread([engine] {
+            if (itunesZelp_ProcessTasks(engine) != OKAY) {
+                engine->runOutcome.store(RUN_OUTCOME_FAILED);
+                engine->state.store(STATE_IDLE);
+            }
+            engine->workerActive.store(0);
+        });
+    } catch (const std::system_error&) {
+        zelpFailure(engine, "itunesZelpProcessStart: CreateThread failed");
+        engine->workerActive.store(0);
+        engine->state.store(STATE_IDLE);
+        return NOT_OKAY;
+    }
     return OKAY;
 }
 
@@ -203,6 +241,8 @@ int itunesZelp_ProcessTasks(ZelpEngine* engine) {
     if (engine == nullptr)
         return NOT_OKAY;
     zelpTrace(engine, "\n\n****** itunesZelp_ProcessTasks: Entered ******");
+    // The run's work files go with it, however it ends.
+    const WorkFolderScope workFolder(engine);
     resetRun(engine);
     itunesZelpEmptyRunResults(engine);
     if (engine->stopRequested.load() != 0)

@@ -7,12 +7,15 @@
 
 #include "audio/process_wav.h"
 #include "engine/engine_trace.h"
+#include "engine/fault_points.h"
 #include "engine/file_naming.h"
 #include "engine/finish_song.h"
 #include "engine/operations_store.h"
 #include "engine/process_decision.h"
 #include "engine/process_results.h"
 #include "engine/settings.h"
+#include "engine/song_action.h"
+#include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
 #include "host/playlists.h"
@@ -59,6 +62,21 @@ bool fileExists(const std::string& path) {
 std::string baseNameOf(const std::string& fileName) {
     const size_t dot = fileName.find_last_of('.');
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+// The announcement of a main call, when the trace log is on.
+void announce(ZelpEngine* engine, const std::string& call) {
+    zelpTrace(engine, "      itunesZelp_ProcessIndividualSong: Calling " + call);
+}
+
+// Removes what a failed attempt encoded before the enhanced track exists:
+// the imported track with its file, or the file already moved beside the
+// song. The clean-up knows neither.
+void dropImported(ZelpEngine* engine, const TrackIds& importedIds, const std::string& movedPath) {
+    if (importedIds.isSet())
+        itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, importedIds);
+    if (!movedPath.empty())
+        fileRemove_Wide(movedPath, engine->traceWriter);
 }
 
 // The settings one attempt works with, read afresh.
@@ -138,44 +156,6 @@ int describeSource(ZelpEngine* engine, SourceSong& song, std::string& sourcePath
     return OKAY;
 }
 
-// Step 26: keeps, replaces or backs up the original and records it. Once
-// the original has been changed, a record that cannot be written does not
-// fail the attempt: the clean-up would remove the enhanced track too and
-// leave the song in neither version. The failure is reported instead.
-int carryOutAction(ZelpEngine* engine, const SourceSong& song, const TrackIds& libraryIds,
-                   const TrackIds& enhancedIds, const std::string& sourcePath,
-                   const AttemptSettings& settings, int operationNumber) {
-    const bool cdRun = engine->runKind.load() == RUN_AUDIO_CD;
-    const auto recordChanged = [&](const std::string& backupPath) {
-        if (itunesZelpOperationsRecordReplacement(engine, backupPath, enhancedIds,
-                                                  operationNumber) != OKAY)
-            zelpFailure(engine, "      itunesZelp_ProcessIndividualSong: the replacement of " +
-                                    sourcePath + " could not be recorded");
-        return OKAY;
-    };
-    if (song.action == 3 && !cdRun) {
-        if (itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, song.matchedIds) != OKAY)
-            return failed(engine, 48);
-        return recordChanged("");
-    }
-    if (song.action == 2 && !cdRun && song.extension != "CDA") {
-        if (!libraryIds.isSet())
-            return NOT_OKAY;
-        if (settings.backupBeforeReplace != 0) {
-            if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, libraryIds) != OKAY)
-                return failed(engine, 45);
-            std::string backupPath;
-            if (itunesZelpBackupOriginal(engine, sourcePath, backupPath) != OKAY)
-                return failed(engine, 46);
-            return recordChanged(backupPath);
-        }
-        if (itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, libraryIds) != OKAY)
-            return failed(engine, 47);
-        return recordChanged("");
-    }
-    return itunesZelpOperationsRecordCopy(engine, song.ids, enhancedIds, operationNumber);
-}
-
 }  // namespace
 
 int itunesZelpProcess_ConvertToWAVAndImport(ZelpEngine* engine, const TrackIds& sourceIds,
@@ -187,7 +167,7 @@ int itunesZelpProcess_ConvertToWAVAndImport(ZelpEngine* engine, const TrackIds& 
     if (itunesSdkGetFullpathFromIDs(engine->host, sourceIds, path, found) != OKAY)
         return NOT_OKAY;
     if (!found || !fileExists(path)) {
-        zelpFailure(engine, "      itunesZelp_ExecThreadedProcessTasks: " + path + " is missing");
+        zelpTrace(engine, "      itunesZelp_ExecThreadedProcessTasks: " + path + " is missing");
         return NOT_OKAY;
     }
     int seconds = 0;
@@ -200,20 +180,19 @@ int itunesZelpProcess_ConvertToWAVAndImport(ZelpEngine* engine, const TrackIds& 
 int itunesZelpProcess_EnhanceSong(ZelpEngine* engine, const std::string& wavPath) {
     if (engine == nullptr)
         return NOT_OKAY;
-    std::string folder, fileName, workFolder;
+    std::string folder, fileName, output;
     if (fileSplitFullpath_Wide(wavPath, folder, fileName) != OKAY) {
         zelpFailure(
             engine,
             "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][1]");
         return NOT_OKAY;
     }
-    if (itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY) {
+    if (itunesZelpMakeWorkFile(engine, fileName, output) != OKAY) {
         zelpFailure(
             engine,
             "           fileSplitFullpath_Wide() failed [itunesZelpProcess_EnhanceSong][2]");
         return NOT_OKAY;
     }
-    const std::string output = workFolder + fileName;
     int unsupported = 0;
     if (processWavProcess(engine->enhancer, wavPath.c_str(), output.c_str(), 1, &unsupported) !=
         OKAY) {
@@ -249,8 +228,7 @@ int itunesZelpProcess_ConvertAndImport(ZelpEngine* engine, const std::string& wa
     if (encoder == nullptr || itunesSdkUtilsSetEncoder(engine->host, encoder) != OKAY)
         return NOT_OKAY;
     if (!fileExists(wavPath)) {
-        zelpFailure(engine,
-                    "      itunesZelp_ExecThreadedProcessTasks: " + wavPath + " is missing");
+        zelpTrace(engine, "      itunesZelp_ExecThreadedProcessTasks: " + wavPath + " is missing");
         return NOT_OKAY;
     }
     return itunesSdkUtilsConvertAndImportFile(engine->host, wavPath,
@@ -273,7 +251,14 @@ int itunesZelpProcess_MoveSongToFolder(ZelpEngine* engine, const TrackIds& impor
     }
     if (itunesZelpMakeEnhancedName(engine, path, folder, baseName, newPath) != OKAY)
         return NOT_OKAY;
-    return itunesSdkUtilsRemoveTrackFromLibrary(engine->host, importedIds);
+    if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, importedIds) == OKAY)
+        return OKAY;
+    // The library still holds the imported track: its file goes back under
+    // it, so that a second try or the clean-up finds the two together.
+    int existed = 0;
+    fileMoveNoReplace_Wide(newPath, path, existed, engine->traceWriter);
+    newPath.clear();
+    return NOT_OKAY;
 }
 
 int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int operationNumber,
@@ -287,7 +272,7 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     if (engine->host == nullptr)
         return failed(engine, 2);
     std::string workFolder;
-    if (itunesZelpGetFolder(FOLDER_WORK, workFolder) != OKAY)
+    if (itunesZelpGetWorkFolder(engine, workFolder) != OKAY)
         return failed(engine, 3);
     AttemptSettings settings;
     if (readSettings(engine, settings) != OKAY)
@@ -314,8 +299,10 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         return failed(engine, 22);
 
     setStage(engine, 2);
+    announce(engine, "itunesZelpProcess_ConvertToWAVAndImport(" + zelpIdsText(song.ids) + ")");
     if (itunesZelpProcess_ConvertToWAVAndImport(engine, song.ids, wavIds) != OKAY)
         return failed(engine, 24);
+    zelpCrashPoint("wav-imported");
     if (engine->stopRequested.load() != 0)
         return stopAttempt(engine, "[24a]", wavIds, enhancedIds, wavPath);
     int found = 0;
@@ -331,73 +318,116 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     int seconds = 0;
     if (itunesSdkGetSongLength(engine->host, wavIds, seconds) != OKAY)
         return NOT_OKAY;
+    announce(engine, "itunesSdkUtilsRemoveTrackFromLibrary(" + zelpIdsText(wavIds) + ")");
     if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, wavIds) != OKAY)
         return failed(engine, 30);
     wavIds = TrackIds{};  // the library forgot it; the file stays for the clean-up
+    zelpCrashPoint("wav-out-of-library");
 
     setStage(engine, 3);
+    announce(engine, "itunesZelpProcess_EnhanceSong(" + wavPath + ")");
     if (itunesZelpProcess_EnhanceSong(engine, wavPath) != OKAY)
         return failed(engine, 32);
+    zelpCrashPoint("wav-enhanced");
     if (engine->stopRequested.load() != 0)
         return stopAttempt(engine, "[32a]", wavIds, enhancedIds, wavPath);
 
     setStage(engine, 4);
+    announce(engine, "itunesZelpProcess_ConvertAndImport(" + wavPath + ")");
     if (itunesZelpProcess_ConvertAndImport(engine, wavPath, seconds, settings.format,
-                                           importedIds) != OKAY)
+                                           importedIds) != OKAY) {
+        dropImported(engine, importedIds, "");
         return failed(engine, 35);
-    if (fileRemove_Wide(wavPath, engine->traceWriter) != OKAY)
+    }
+    zelpCrashPoint("encoded-and-imported");
+    if (fileRemove_Wide(wavPath, engine->traceWriter) != OKAY) {
+        dropImported(engine, importedIds, "");
         return failed(engine, 36);
+    }
     // The copy goes beside the song, else beside the WAV. A CD track's folder
     // is the disc's, which takes no files (here it is the host's folder of
     // track files, removed when the disc goes out): its copy goes beside
     // the WAV at once.
     const bool fromDisc = engine->runKind.load() == RUN_AUDIO_CD || song.extension == "CDA";
     std::string newPath;
+    announce(engine, "itunesZelpProcess_MoveSongToFolder(" + song.baseName + ")");
     if ((fromDisc || itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName,
                                                         song.folder, newPath) != OKAY) &&
         itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, wavFolder,
-                                           newPath) != OKAY)
+                                           newPath) != OKAY) {
+        dropImported(engine, importedIds, "");
         return failed(engine, 37);
-    if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, newPath, enhancedIds) != OKAY)
+    }
+    zelpCrashPoint("moved-beside-song");
+    announce(engine, "itunesSdkUtilsAddSongToLibraryPlaylist(" + newPath + ")");
+    if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, newPath, enhancedIds) != OKAY) {
+        dropImported(engine, TrackIds{}, newPath);
         return failed(engine, 38);
+    }
+    zelpCrashPoint("enhanced-added");
+    announce(engine, "itunesZelp_ProcessChangeFinalTrackDetails(" + zelpIdsText(enhancedIds) + ")");
     if (itunesZelp_ProcessChangeFinalTrackDetails(engine, enhancedIds, details, settings.format,
                                                   1) != OKAY)
         return failed(engine, 39);
-    if (settings.appendFlag != 0 &&
-        itunesSdkUtilsUpdateTrackName(engine->host, enhancedIds, settings.appendText) != OKAY)
-        return failed(engine, 40);
+    zelpCrashPoint("details-written");
+    if (settings.appendFlag != 0) {
+        announce(engine, "itunesSdkUtilsUpdateTrackName(" + zelpIdsText(enhancedIds) + ", " +
+                             settings.appendText + ")");
+        if (itunesSdkUtilsUpdateTrackName(engine->host, enhancedIds, settings.appendText) != OKAY)
+            return failed(engine, 40);
+    }
 
     int passed = 0;
+    announce(engine, "itunesZelp_ProcessValidateEnhancedSong(" + zelpIdsText(song.ids) + ", " +
+                         zelpIdsText(enhancedIds) + ")");
     if (itunesZelp_ProcessValidateEnhancedSong(engine, song.ids, enhancedIds, settings.format,
                                                settings.bitWidth, settings.appendFlag,
                                                settings.appendText, passed) != OKAY)
         return failed(engine, 41);
     if (passed == 0) {
         runEnded = 1;
-        itunesZelp_IssueMsgString(engine, ISSUE_UNEXPECTED, "");
-        failed(engine, 42);
+        if (itunesZelp_IssueMsgString(engine, ISSUE_UNEXPECTED, "") != OKAY)
+            failed(engine, 42);
         if (itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, enhancedIds) != OKAY)
             return failed(engine, 43);
         enhancedIds = TrackIds{};
         return failed(engine, 44);
     }
+    zelpCrashPoint("validated");
+    announce(engine, "itunesSdkPlaylistsCopyMembership(" + zelpIdsText(song.ids) + ", " +
+                         zelpIdsText(enhancedIds) + ", " + std::to_string(song.action) + ")");
     if (itunesSdkPlaylistsCopyMembership(engine->host, song.ids, enhancedIds, song.action) != OKAY)
         return NOT_OKAY;
+    zelpCrashPoint("playlists-copied");
     zelpTrace(engine,
               "      itunesZelp_ProcessIndividualSong: Calling itunesZelp_LastProcessedAddSong(" +
                   zelpIdsText(enhancedIds) + ") (" + zelpIdsText(song.ids) + ")");
     // The library's entry of the song, which a replacement takes out of the
     // library (a CD track has none: it is never replaced).
-    TrackIds libraryIds;
-    if (itunesSdkFindLibraryEntry(engine->host, song.ids, found, libraryIds) != OKAY)
+    SongActionInput action;
+    announce(engine, "itunesSdkFindLibraryEntry(" + zelpIdsText(song.ids) + ")");
+    if (itunesSdkFindLibraryEntry(engine->host, song.ids, found, action.libraryIds) != OKAY)
         return NOT_OKAY;
     if (!found)
-        libraryIds = TrackIds{};
-    if (carryOutAction(engine, song, libraryIds, enhancedIds, sourcePath, settings,
-                       operationNumber) != OKAY)
+        action.libraryIds = TrackIds{};
+    action.sourceIds = song.ids;
+    action.matchedIds = song.matchedIds;
+    action.enhancedIds = enhancedIds;
+    action.sourcePath = sourcePath;
+    action.extension = song.extension;
+    action.action = song.action;
+    action.backupBeforeReplace = settings.backupBeforeReplace;
+    action.operationNumber = operationNumber;
+    action.details = details;
+    SongActionResult result;
+    if (itunesZelpProcess_CarryOutAction(engine, action, result) != OKAY)
         return NOT_OKAY;
-    if (itunesZelp_LastProcessedAddSong(engine, enhancedIds, song.ids, song.action) != OKAY)
-        return failed(engine, 50);
+    zelpCrashPoint("action-done");
+    // From here the song is done whatever happens: a failure must not send
+    // the enhanced track to the clean-up.
     done = 1;
+    if (itunesZelp_LastProcessedAddSong(engine, enhancedIds, result.originalIds, result.action) !=
+        OKAY)
+        failed(engine, 50);
     return OKAY;
 }

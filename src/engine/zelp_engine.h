@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/process_wav.h"
@@ -24,6 +26,15 @@ enum ZelpRunKind : int32_t {
     RUN_SELECTED_SONGS = 1,
     RUN_ENTIRE_LIBRARY = 2,
     RUN_AUDIO_CD = 3,
+};
+
+// How the last run ended, for callers that must know when a run is over
+// (a run that fails at a numbered point ends without the finished message).
+enum ZelpRunOutcome : int32_t {
+    RUN_OUTCOME_NONE = 0,      // no run yet, or one is under way
+    RUN_OUTCOME_FINISHED = 1,  // went through its list (songs may have been given up)
+    RUN_OUTCOME_STOPPED = 2,   // a stop request ended it
+    RUN_OUTCOME_FAILED = 3,    // ended at a failure point, without the finished message
 };
 
 // One song a run enhanced: the new track, the song it came from and the
@@ -83,6 +94,21 @@ struct ZelpEngine {
     std::atomic<float> analysisFraction{0.0f};
     // Set whenever a run finishes, so that the selection is analysed again.
     std::atomic<int32_t> resultsChanged{0};
+    // How the last run ended (a ZelpRunOutcome); set before the finished
+    // message is sent, so the window's handler can read it.
+    std::atomic<int32_t> runOutcome{RUN_OUTCOME_NONE};
+    // The worker thread of the current or last run. workerActive is 1 from
+    // the start of a run until its worker's last step; only one worker
+    // lives at a time, and shutdown waits for it.
+    std::thread worker;
+    std::atomic<int32_t> workerActive{0};
+    // Called on the waiting thread between the polls of a stop or of a wait
+    // for the worker, so that a window waiting on its own thread can still
+    // deliver the worker's sends. Empty: no pump.
+    std::function<void()> waitPump;
+    // The run's private work folder (mode 0700), made at the start of a run
+    // and removed at its end; empty outside a run.
+    std::string runWorkFolder;
     uint32_t processingFinishedMessage = 0;
     uint32_t issueErrorMessage = 0;
     // The WAV enhancement object (owned by enhancerContext when the engine
@@ -114,4 +140,14 @@ struct ZelpEngine {
     // 1 after every rebuild until the user interface has read it.
     std::atomic<int32_t> selectionChanged{1};
     std::atomic<int32_t> watcherStop{0};
+
+    ZelpEngine() = default;
+    ZelpEngine(const ZelpEngine&) = delete;
+    ZelpEngine& operator=(const ZelpEngine&) = delete;
+    // Shutdown waits for the worker; this only keeps an engine that a test
+    // drops with a finished worker from ending the process.
+    ~ZelpEngine() {
+        if (worker.joinable())
+            worker.join();
+    }
 };

@@ -10,6 +10,8 @@ constexpr uint32_t kWaitStepMs = 50;
 constexpr uint32_t kDeleteStepMs = 100;
 constexpr int kAddTimeoutSeconds = 180;
 constexpr int kDeleteTimeoutSeconds = 180;
+// How long an abandoned conversion is given to stop.
+constexpr int kAbandonSeconds = 10;
 
 #define CONVERT_TRACE "         itunesSdkUtilsConvertAndImportFile: "
 #define WAIT_TRACE "            itunesSdkUtils_WaitForAsynchronousTaskToComplete: "
@@ -38,13 +40,65 @@ class ConversionWatch {
     uint32_t cookie_ = 0;
 };
 
+// Polls the status until the task is done or the time is up (timedOut).
+// An abandonable wait also ends, OKAY, as soon as the conversion is
+// abandoned; the caller looks at the flag.
+int waitForStatus(ItunesSdkContext* context, IITOperationStatus* status, int timeoutSeconds,
+                  bool abandonable, int& timedOut) {
+    if (context == nullptr)
+        return NOT_OKAY;
+    if (status == nullptr) {
+        itunesSdkTrace(context, WAIT_TRACE "Istatus is NULL");
+        return NOT_OKAY;
+    }
+    timedOut = 0;
+    Clock& clock = itunesSdkClock(context);
+    uint64_t now = clock.nowMs();
+    const uint64_t deadline =
+        now + static_cast<uint64_t>(timeoutSeconds > 0 ? timeoutSeconds : 0) * 1000;
+    bool inProgress = true;
+    while (now < deadline) {
+        if (!inProgress || (abandonable && context->conversionAbandon.load() != 0))
+            return OKAY;
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        if (itunesSdk_IITOperationStatus_get_InProgress(context, status, answer) != S_OK) {
+            itunesSdkTrace(context,
+                           WAIT_TRACE "itunesSdk_IITOperationStatus_get_InProgress() fails");
+            return NOT_OKAY;
+        }
+        inProgress = answer != VARIANT_FALSE;
+        now = clock.nowMs();
+        if (inProgress)
+            clock.sleepMs(kWaitStepMs);
+    }
+    if (!inProgress)
+        return OKAY;
+    timedOut = 1;
+    itunesSdkTrace(context, WAIT_TRACE "Timed out!");
+    return OKAY;
+}
+
+// A stopped run no longer waits for its conversion: the host is asked to
+// stop it (it then removes what it wrote) and is given a moment to do so.
+void stopAbandoned(ItunesSdkContext* context, IITConvertOperationStatus* status) {
+    itunesSdkTrace(context, CONVERT_TRACE "conversion abandoned");
+    itunesSdk_IITConvertOperationStatus_StopConversion(context, status);
+    int timedOut = 0;
+    waitForStatus(context, status, kAbandonSeconds, false, timedOut);
+}
+
 // Waits for a started conversion, takes its track and gives its ids.
 int finishConversion(ItunesSdkContext* context, IITConvertOperationStatus* status,
                      int timeoutSeconds, TrackIds& newIds) {
     ConversionWatch watch(context, status);
     int timedOut = 0;
-    if (itunesSdkUtils_WaitForAsynchronousTaskToComplete(context, status, timeoutSeconds,
-                                                         timedOut) != OKAY) {
+    const int waited =
+        itunesSdkUtils_WaitForAsynchronousTaskToComplete(context, status, timeoutSeconds, timedOut);
+    // An abandoned conversion that finished anyway still hands over its
+    // track, so that the caller can remove it.
+    if (context->conversionAbandon.load() != 0)
+        stopAbandoned(context, status);
+    else if (waited != OKAY) {
         itunesSdkTrace(context,
                        CONVERT_TRACE "itunesSdkUtils_WaitForAsynchronousTaskToComplete() failed");
         return NOT_OKAY;
@@ -148,37 +202,7 @@ int itunesSdkUtilsConvertAndImportFile(ItunesSdkContext* context, const std::str
 int itunesSdkUtils_WaitForAsynchronousTaskToComplete(ItunesSdkContext* context,
                                                      IITOperationStatus* status, int timeoutSeconds,
                                                      int& timedOut) {
-    if (context == nullptr)
-        return NOT_OKAY;
-    if (status == nullptr) {
-        itunesSdkTrace(context, WAIT_TRACE "Istatus is NULL");
-        return NOT_OKAY;
-    }
-    timedOut = 0;
-    Clock& clock = itunesSdkClock(context);
-    uint64_t now = clock.nowMs();
-    const uint64_t deadline =
-        now + static_cast<uint64_t>(timeoutSeconds > 0 ? timeoutSeconds : 0) * 1000;
-    bool inProgress = true;
-    while (now < deadline) {
-        if (!inProgress)
-            return OKAY;
-        VARIANT_BOOL answer = VARIANT_FALSE;
-        if (itunesSdk_IITOperationStatus_get_InProgress(context, status, answer) != S_OK) {
-            itunesSdkTrace(context,
-                           WAIT_TRACE "itunesSdk_IITOperationStatus_get_InProgress() fails");
-            return NOT_OKAY;
-        }
-        inProgress = answer != VARIANT_FALSE;
-        now = clock.nowMs();
-        if (inProgress)
-            clock.sleepMs(kWaitStepMs);
-    }
-    if (!inProgress)
-        return OKAY;
-    timedOut = 1;
-    itunesSdkTrace(context, WAIT_TRACE "Timed out!");
-    return OKAY;
+    return waitForStatus(context, status, timeoutSeconds, true, timedOut);
 }
 
 int itunesSdkGet_TrackUsingIstatus(ItunesSdkContext* context, IITOperationStatus* status,
@@ -314,6 +338,13 @@ int itunesSdkGetConversionProgress(ItunesSdkContext* context, float& fraction) {
     if (maximum > 0)
         fraction =
             static_cast<float>(context->conversionProgress.load()) / static_cast<float>(maximum);
+    return OKAY;
+}
+
+int itunesSdkAbandonConversion(ItunesSdkContext* context, int abandon) {
+    if (context == nullptr)
+        return NOT_OKAY;
+    context->conversionAbandon.store(abandon != 0 ? 1 : 0);
     return OKAY;
 }
 

@@ -47,6 +47,10 @@ int itunesSdkUtilsAppendComment(ItunesSdkContext* context, const TrackIds& ids,
 // above 0.
 int itunesSdkGetConversionProgress(ItunesSdkContext* context, float& fraction);
 int itunesSdkResetConversionProgress(ItunesSdkContext* context);
+// With `abandon` 1, a conversion being waited for (and any started until it
+// is cleared with 0) is stopped in the host, which removes its partial
+// output, and the conversion answers NOT_OKAY at once.
+int itunesSdkAbandonConversion(ItunesSdkContext* context, int abandon);
 
 // The conversion status sink: status-change events (1: track name, progress,
 // maximum) raise the context's progress (never lower it) and set its maximum.

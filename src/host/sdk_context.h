@@ -40,6 +40,9 @@ struct ItunesSdkContext {
     std::atomic<int32_t> conversionProgress{0};
     std::atomic<int32_t> conversionProgressMax{0};
     std::atomic<int> conversionStatusSeen{0};
+    // Request to abandon the conversion being waited for (a stopped run):
+    // the wait stops the host's conversion and answers NOT_OKAY.
+    std::atomic<int> conversionAbandon{0};
 
     // Registered window messages and the window that receives them.
     uint32_t quitMessage = 0;

@@ -1,0 +1,152 @@
+#include "engine/song_action.h"
+
+#include "engine/engine_trace.h"
+#include "engine/fault_points.h"
+#include "engine/file_naming.h"
+#include "engine/operations_store.h"
+#include "engine/process_decision.h"
+#include "engine/process_results.h"
+#include "engine/zelp_engine.h"
+#include "host/conversion.h"
+#include "host/playlists.h"
+#include "host/song_details.h"
+#include "host/tracks.h"
+#include "platform/file_move.h"
+#include "platform/file_utils.h"
+#include "platform/status.h"
+
+namespace {
+
+#define ACTION_TRACE "      itunesZelp_ProcessIndividualSong: "
+
+int failed(ZelpEngine* engine, int n) {
+    zelpFailure(engine,
+                "!!!!! itunesZelp_ProcessIndividualSong - Failed [" + std::to_string(n) + "]");
+    return NOT_OKAY;
+}
+
+bool deleteFile(ZelpEngine* engine, const std::string& path) {
+    if (zelpFaultInjected(ZelpFault::DeleteFile, path))
+        return false;
+    zelpTrace(engine, ACTION_TRACE "Calling fileRemove_Wide(" + path + ")");
+    return fileRemove_Wide(path, engine->traceWriter) == OKAY;
+}
+
+bool recordReplacement(ZelpEngine* engine, const SongActionInput& in,
+                       const std::string& backupPath) {
+    return !zelpFaultInjected(ZelpFault::Record, in.sourcePath) &&
+           itunesZelpOperationsRecordReplacement(engine, backupPath, in.enhancedIds,
+                                                 in.operationNumber) == OKAY;
+}
+
+// The original's file is back at its path but out of the library: it is
+// added again with the details captured before the run touched it and the
+// playlists it shared with the enhanced track (which joined them for the
+// replacement). The enhanced track stays as a copy beside it.
+int putOriginalBack(ZelpEngine* engine, const SongActionInput& in, SongActionResult& out) {
+    zelpFailure(engine, ACTION_TRACE "the original could not be replaced; putting " +
+                            in.sourcePath + " back into the library");
+    itunesZelp_IssueMsgString(engine, ISSUE_REPLACE_SONG_FILE, in.sourcePath);
+    TrackIds readded;
+    if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, in.sourcePath, readded) != OKAY) {
+        zelpFailure(engine, ACTION_TRACE "could not add " + in.sourcePath + " to the library");
+        out.originalIds = TrackIds{};
+        out.action = ACTION_ENHANCE_KEEP;
+        return OKAY;  // the file is on disk; the enhanced track is kept
+    }
+    if (in.details != nullptr)
+        itunesSdkSetTrackInfoFromSongDetails(engine->host, readded, in.details);
+    itunesSdkPlaylistsCopyMembership(engine->host, in.enhancedIds, readded, ACTION_ENHANCE_REPLACE);
+    out.originalIds = readded;
+    out.action = ACTION_ENHANCE_KEEP;
+    if (itunesZelpOperationsRecordCopy(engine, readded, in.enhancedIds, in.operationNumber) != OKAY)
+        zelpFailure(engine, ACTION_TRACE "the copy of " + in.sourcePath + " was not recorded");
+    return OKAY;
+}
+
+// The replacement happened but cannot be recorded. A backup that no record
+// lists would be lost to restore: it goes back to the original's name and
+// into the library. Without a backup the enhanced track is the song now.
+int unrecordedReplacement(ZelpEngine* engine, const SongActionInput& in,
+                          const std::string& backupPath, SongActionResult& out) {
+    zelpFailure(engine,
+                ACTION_TRACE "the replacement of " + in.sourcePath + " could not be recorded");
+    int existed = 0;
+    if (!backupPath.empty() &&
+        fileMoveNoReplace_Wide(backupPath, in.sourcePath, existed, engine->traceWriter) == OKAY)
+        return putOriginalBack(engine, in, out);
+    // Either nothing was backed up or the backup cannot move back: the user
+    // learns where it is.
+    itunesZelp_IssueMsgString(engine, ISSUE_CANNOT_PROCESS,
+                              backupPath.empty() ? in.sourcePath : backupPath);
+    return OKAY;
+}
+
+// Action 2 outside a CD: the original leaves the library and moves to its
+// backup name or is deleted.
+int replaceOriginal(ZelpEngine* engine, const SongActionInput& in, SongActionResult& out) {
+    if (!in.libraryIds.isSet())
+        return NOT_OKAY;
+    if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, in.libraryIds) != OKAY)
+        return failed(engine, in.backupBeforeReplace != 0 ? 45 : 47);
+    zelpCrashPoint("original-out-of-library");
+    std::string backupPath;
+    if (in.backupBeforeReplace != 0) {
+        if (zelpFaultInjected(ZelpFault::BackupMove, in.sourcePath) ||
+            itunesZelpBackupOriginal(engine, in.sourcePath, backupPath) != OKAY) {
+            failed(engine, 46);
+            return putOriginalBack(engine, in, out);
+        }
+        zelpCrashPoint("original-backed-up");
+    } else if (!deleteFile(engine, in.sourcePath)) {
+        failed(engine, 47);
+        return putOriginalBack(engine, in, out);
+    }
+    if (!recordReplacement(engine, in, backupPath))
+        return unrecordedReplacement(engine, in, backupPath, out);
+    return OKAY;
+}
+
+// Action 3 outside a CD: the older enhanced copy leaves the library and the
+// disk. A file that cannot be deleted stays where it is, and the user is
+// told; the original is not touched by this action.
+int replaceOlderCopy(ZelpEngine* engine, const SongActionInput& in) {
+    std::string oldPath;
+    int found = 0;
+    if (itunesSdkGetFullpathFromIDs(engine->host, in.matchedIds, oldPath, found) != OKAY)
+        return failed(engine, 48);
+    if (found) {
+        if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, in.matchedIds) != OKAY)
+            return failed(engine, 48);
+        int exists = 0;
+        if (!oldPath.empty() && fileExists_Wide(oldPath, exists) == OKAY && exists != 0 &&
+            !deleteFile(engine, oldPath)) {
+            failed(engine, 48);
+            itunesZelp_IssueMsgString(engine, ISSUE_REPLACE_SONG_FILE, oldPath);
+        }
+    }
+    if (!recordReplacement(engine, in, "")) {
+        zelpFailure(engine,
+                    ACTION_TRACE "the replacement of " + oldPath + " could not be recorded");
+        itunesZelp_IssueMsgString(engine, ISSUE_CANNOT_PROCESS, in.sourcePath);
+    }
+    return OKAY;
+}
+
+}  // namespace
+
+int itunesZelpProcess_CarryOutAction(ZelpEngine* engine, const SongActionInput& in,
+                                     SongActionResult& out) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    out.originalIds = in.sourceIds;
+    out.action = in.action;
+    const bool fromDisc = engine->runKind.load() == RUN_AUDIO_CD || in.extension == "CDA";
+    if (in.action == ACTION_REPLACE_ENHANCED_COPY && engine->runKind.load() != RUN_AUDIO_CD)
+        return replaceOlderCopy(engine, in);
+    if (in.action == ACTION_ENHANCE_REPLACE && !fromDisc)
+        return replaceOriginal(engine, in, out);
+    // A copy beside the original (and any song from a disc, which is never
+    // replaced). Nothing has changed yet, so a failing record fails the attempt.
+    return itunesZelpOperationsRecordCopy(engine, in.sourceIds, in.enhancedIds, in.operationNumber);
+}
