@@ -151,3 +151,39 @@ int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes) {
     engine = nullptr;
     return OKAY;
 }
+
+int itunesZelpChangeBitRate(ZelpEngine* engine, int bitWidth, int& changed) {
+    changed = 0;
+    if (engine == nullptr || (bitWidth != 256 && bitWidth != 320))
+        return NOT_OKAY;
+    int current = 0;
+    if (itunesZelpSettingsGetConversionBitWidth(engine, current) != OKAY)
+        return NOT_OKAY;
+    if (current == bitWidth)
+        return OKAY;
+    // The host must not be pulled from under a run.
+    if (engine->state.load() != STATE_IDLE || engine->workerActive.load() != 0)
+        return NOT_OKAY;
+    if (itunesZelpSettingsSetConversionBitWidth(engine, bitWidth) != OKAY)
+        return NOT_OKAY;
+    changed = 1;
+    zelpTrace(engine, "   itunesZelpChangeBitRate: Calling itunesSdkCloseItunes");
+    int timedOut = 0;
+    if (engine->host != nullptr && itunesSdkCloseItunes(engine->host, timedOut) != OKAY)
+        return NOT_OKAY;
+    // Only a file the engine backed up at start is edited: the backup puts
+    // the user's own settings back at shutdown.
+    if (engine->patchPreferences != 0) {
+        ItunesSdkEngineLink link = prefsLink(engine);
+        int done = 0;
+        if (itunesSdkPrefsSetEncoderBitRate(&link, bitWidth, done) != OKAY || done == 0)
+            zelpFailure(engine, "   itunesZelpChangeBitRate: the encoder preferences were not "
+                                "rewritten");
+    }
+    int hostUp = 0;
+    zelpTrace(engine, "   itunesZelpChangeBitRate: Calling itunesSdkBringUpItunes");
+    if (engine->host != nullptr &&
+        (itunesSdkBringUpItunes(engine->host, hostUp) != OKAY || hostUp == 0))
+        return NOT_OKAY;
+    return OKAY;
+}

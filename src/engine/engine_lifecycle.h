@@ -30,3 +30,11 @@ int itunesZelpInit(ZelpEngine*& engine, int hostStartMode, CSlout* traceOn, int 
 // NOT_OKAY. A run still going is stopped and its worker waited for first;
 // stop the selection watcher before.
 int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes);
+
+// The bit rate chosen in the options while the program runs: stores it and,
+// when it differs from the stored one, quits the host deliberately (the
+// window does not take that quit as its own end), rewrites the encoder
+// preferences and brings the host up again with its events. `changed` is 1
+// when the bit rate was new. Refused (NOT_OKAY, nothing changed) while a run
+// is active, which the host must not be pulled from under.
+int itunesZelpChangeBitRate(ZelpEngine* engine, int bitWidth, int& changed);

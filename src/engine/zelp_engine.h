@@ -51,6 +51,17 @@ struct LastNotProcessedEntry {
     int32_t reason = 0;
 };
 
+// The file the playback window last started, to compare the original and
+// the enhanced song: its path (empty when none), its length, the last
+// processed entry it belongs to and which version it is (1 original, 2
+// enhanced). Used from the user-interface thread only.
+struct ComparePlayback {
+    std::string path;
+    int durationMs = 0;
+    int32_t index = 0;
+    int32_t version = 0;
+};
+
 // Action codes 1 to 14 index this array (0 unused).
 constexpr int kActionCodeCount = 15;
 
@@ -126,6 +137,8 @@ struct ZelpEngine {
     std::vector<ProcessListEntry> processingList;
     std::vector<LastProcessedEntry> lastProcessed;
     std::vector<LastNotProcessedEntry> lastNotProcessed;
+
+    ComparePlayback comparePlayback;
 
     // ---- Selection analysis ----
     // Guards the snapshot.

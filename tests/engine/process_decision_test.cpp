@@ -228,11 +228,15 @@ TEST_F(ProcessDecisionTest, CopyOfSongWithoutAlbumOrArtist) {
 
 // A library entry named like an enhanced copy whose file is gone: its status
 // cannot be read, and the whole decision fails.
-TEST_F(ProcessDecisionTest, SearchResultWithMissingFileFailsTheDecision) {
+// A search result named like an enhanced copy whose file is gone is not a
+// copy: the song is still enhanced (and a run holding it goes on).
+TEST_F(ProcessDecisionTest, SearchResultWithMissingFileIsNotACopy) {
     const TrackIds song = add({.name = "Gone", .file = "gone.mp3"});
     add({.name = "Gone  / iZEL", .file = "gone-z.m4a", .content = Content::Absent});
     const Decision d = decide(song);
-    EXPECT_EQ(d.status, NOT_OKAY);
+    EXPECT_EQ(d.status, OKAY);
+    EXPECT_EQ(d.action, ACTION_ENHANCE_KEEP);
+    EXPECT_FALSE(d.matched.isSet());
     EXPECT_TRUE(trace.has("            itunesZelpGetSongZelStatus: TagsCheckZELTag(" +
                           at("gone-z.m4a") + ") fails"));
 }

@@ -7,17 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "audio/process_wav.h"
+#include "engine/fault_points.h"
 #include "engine/operations_store.h"
 #include "engine/process_decision.h"
 #include "engine/process_results.h"
 #include "engine/selection_analysis.h"
 #include "engine/settings.h"
+#include "engine/song_pipeline.h"
 #include "engine/zelp_engine.h"
 #include "engine_fixture.h"
+#include "host/conversion.h"
+#include "host/playlists.h"
+#include "host/song_details.h"
 #include "host/tracks.h"
 #include "platform/status.h"
 
@@ -197,6 +203,124 @@ TEST_F(ProcessWorkerTest, AStartedRunEndsWithTheFinishedMessage) {
     for (int i = 0; i < 200 && engine.state.load() != STATE_IDLE; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(engine.state.load(), STATE_IDLE);
+}
+
+
+// The paths of every song in the main library.
+std::vector<std::string> libraryPaths(ItunesSdkContext* context) {
+    ItunesSdkSongList songs;
+    int n = 0;
+    EXPECT_EQ(itunesSdkGetMainLibrarySongs(context, songs, n), OKAY);
+    std::vector<std::string> paths;
+    for (int i = 0; i < n; ++i) {
+        std::string path;
+        int found = 0;
+        itunesSdkGetFullpathFromIDs(context, songs[static_cast<size_t>(i)].ids, path, found);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Once the original has left the library, a failure to back it up, delete
+// it or record the replacement never leaves the song in neither version,
+// never loses a file, never leaves a backup the store does not list, and
+// always tells the window.
+TEST_F(ProcessWorkerTest, AFailedReplacementNeverLosesTheSong) {
+    struct Case {
+        const char* what;
+        int32_t action;
+        int backup;
+        ZelpFault fault;
+        bool originalBackInLibrary;  // else the enhanced track is the song now
+    };
+    const Case cases[] = {
+        {"backup on, the move to the backup name fails", ACTION_ENHANCE_REPLACE, 1,
+         ZelpFault::BackupMove, true},
+        {"backup off, the delete fails", ACTION_ENHANCE_REPLACE, 0, ZelpFault::DeleteFile, true},
+        {"backup on, the record fails", ACTION_ENHANCE_REPLACE, 1, ZelpFault::Record, true},
+        {"backup off, the record fails", ACTION_ENHANCE_REPLACE, 0, ZelpFault::Record, false},
+        {"older copy, its delete fails", ACTION_REPLACE_ENHANCED_COPY, 0, ZelpFault::DeleteFile,
+         true},
+    };
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Song" + std::to_string(++n);
+        const std::string sourcePath = at(name + ".mp3");
+        const TrackIds song = selectedMp3(name);
+        PlaylistIds playlist;
+        ASSERT_EQ(itunesSdkPlaylistsCreate(context, "Mix " + name, playlist), OKAY);
+        ASSERT_EQ(itunesSdkPlaylistsAddTrack(context, playlist, song), OKAY);
+        TrackIds olderCopy;
+        std::string olderPath;
+        if (c.action == ACTION_REPLACE_ENHANCED_COPY) {
+            olderPath = at(name + " old.m4a");
+            fs::copy_file(sourcePath, olderPath);
+            ASSERT_EQ(itunesSdkUtilsAddSongToLibraryPlaylist(context, olderPath, olderCopy), OKAY);
+        }
+        ASSERT_EQ(itunesZelpSettingsSetBackupBeforeReplace(&engine, c.backup), OKAY);
+        {
+            std::lock_guard<std::mutex> lock(engine.runMutex);
+            engine.processingList = {{song, c.action, olderCopy}};
+        }
+        const ZelpFault fault = c.fault;
+        itunesZelpSetFaultHook([fault](ZelpFault f, const std::string&) { return f == fault; });
+        const int issuesBefore = window.count(engine.issueErrorMessage);
+
+        SongDetails* details = nullptr;
+        ASSERT_EQ(songDetailsCreate(details, 0, nullptr), OKAY);
+        std::string wavPath, source;
+        TrackIds wavIds, enhancedIds;
+        int done = 0, runEnded = 0;
+        itunesZelp_ProcessIndividualSong(&engine, 0, 0, details, wavPath, wavIds, enhancedIds,
+                                         source, done, runEnded);
+        songDetailsDestroy(details);
+        itunesZelpSetFaultHook({});
+
+        EXPECT_EQ(done, 1) << "the enhanced track must not go to the clean-up";
+        EXPECT_GT(window.count(engine.issueErrorMessage), issuesBefore);
+        const std::vector<std::string> paths = libraryPaths(context);
+        const std::string enhancedPath = at(name + " iZEL.m4a");
+        EXPECT_TRUE(contains(paths, enhancedPath));
+        EXPECT_TRUE(fs::exists(enhancedPath));
+        EXPECT_EQ(contains(paths, sourcePath), c.originalBackInLibrary);
+        EXPECT_EQ(fs::exists(sourcePath), c.originalBackInLibrary);
+        EXPECT_FALSE(fs::exists(sourcePath + "b")) << "a backup the store does not list";
+        if (c.originalBackInLibrary && c.action == ACTION_ENHANCE_REPLACE) {
+            // Back in its playlist, with its name.
+            int found = 0;
+            TrackIds readded;
+            ItunesSdkMatchList matches;
+            int count = 0;
+            ASSERT_EQ(itunesSdkSearchMatchedTracks(context, 0, name, "Band", "Record", "",
+                                                   matches, count),
+                      OKAY);
+            for (int i = 0; i < count; ++i) {
+                std::string path;
+                itunesSdkGetFullpathFromIDs(context, matches[static_cast<size_t>(i)].ids, path,
+                                            found);
+                if (path == sourcePath)
+                    readded = matches[static_cast<size_t>(i)].ids;
+            }
+            ASSERT_TRUE(readded.isSet());
+            ItunesSdkPlaylistList lists;
+            ASSERT_EQ(itunesSdkPlaylistsGetAllPlaylistsContainingTheTrack(context, readded, lists,
+                                                                          count),
+                      OKAY);
+            bool inMix = false;
+            for (int i = 0; i < count; ++i)
+                inMix = inMix || lists[static_cast<size_t>(i)].playlistId == playlist.playlistId;
+            EXPECT_TRUE(inMix);
+        }
+        if (!olderPath.empty()) {
+            EXPECT_TRUE(fs::exists(olderPath)) << "the older copy's file stays where it was";
+        }
+    }
 }
 
 }  // namespace
