@@ -177,8 +177,9 @@ int itunesZelpChangeBitRate(ZelpEngine* engine, int bitWidth, int& changed) {
         ItunesSdkEngineLink link = prefsLink(engine);
         int done = 0;
         if (itunesSdkPrefsSetEncoderBitRate(&link, bitWidth, done) != OKAY || done == 0)
-            zelpFailure(engine, "   itunesZelpChangeBitRate: the encoder preferences were not "
-                                "rewritten");
+            zelpFailure(engine,
+                        "   itunesZelpChangeBitRate: the encoder preferences were not "
+                        "rewritten");
     }
     int hostUp = 0;
     zelpTrace(engine, "   itunesZelpChangeBitRate: Calling itunesSdkBringUpItunes");

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "audio/process_wav.h"
 #include "engine/fault_points.h"
 #include "engine/operations_store.h"
 #include "engine/process_decision.h"
 #include "engine/process_results.h"
+#include "engine/process_run.h"
 #include "engine/selection_analysis.h"
 #include "engine/settings.h"
 #include "engine/song_pipeline.h"
@@ -205,7 +207,6 @@ TEST_F(ProcessWorkerTest, AStartedRunEndsWithTheFinishedMessage) {
     EXPECT_EQ(engine.state.load(), STATE_IDLE);
 }
 
-
 // The paths of every song in the main library.
 std::vector<std::string> libraryPaths(ItunesSdkContext* context) {
     ItunesSdkSongList songs;
@@ -297,8 +298,8 @@ TEST_F(ProcessWorkerTest, AFailedReplacementNeverLosesTheSong) {
             TrackIds readded;
             ItunesSdkMatchList matches;
             int count = 0;
-            ASSERT_EQ(itunesSdkSearchMatchedTracks(context, 0, name, "Band", "Record", "",
-                                                   matches, count),
+            ASSERT_EQ(itunesSdkSearchMatchedTracks(context, 0, name, "Band", "Record", "", matches,
+                                                   count),
                       OKAY);
             for (int i = 0; i < count; ++i) {
                 std::string path;
@@ -309,9 +310,9 @@ TEST_F(ProcessWorkerTest, AFailedReplacementNeverLosesTheSong) {
             }
             ASSERT_TRUE(readded.isSet());
             ItunesSdkPlaylistList lists;
-            ASSERT_EQ(itunesSdkPlaylistsGetAllPlaylistsContainingTheTrack(context, readded, lists,
-                                                                          count),
-                      OKAY);
+            ASSERT_EQ(
+                itunesSdkPlaylistsGetAllPlaylistsContainingTheTrack(context, readded, lists, count),
+                OKAY);
             bool inMix = false;
             for (int i = 0; i < count; ++i)
                 inMix = inMix || lists[static_cast<size_t>(i)].playlistId == playlist.playlistId;
@@ -321,6 +322,84 @@ TEST_F(ProcessWorkerTest, AFailedReplacementNeverLosesTheSong) {
             EXPECT_TRUE(fs::exists(olderPath)) << "the older copy's file stays where it was";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class RunContractTest : public ProcessWorkerTest {
+  protected:
+    void TearDown() override {
+        hostFaults().holdConversions(false);
+        int32_t outcome = 0;
+        itunesZelpProcessStop(&engine);
+        EXPECT_EQ(itunesZelpProcessWait(&engine, outcome), OKAY);
+        ProcessWorkerTest::TearDown();
+    }
+    bool waitForStage(int stage) {
+        for (int i = 0; i < 2000; ++i) {
+            if (engine.stage.load() == stage && engine.state.load() == STATE_PROCESSING)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+// A stop right after a start is honoured: the start, not the worker, clears
+// the stop flag. A second start while one runs is refused.
+TEST_F(RunContractTest, AStopRightAfterAStartEndsTheRunAndASecondStartIsRefused) {
+    selectedMp3("Quick");
+    hostFaults().holdConversions(true);
+    ASSERT_EQ(itunesZelpProcessStart(&engine, RUN_SELECTED_SONGS), OKAY);
+    EXPECT_EQ(itunesZelpProcessStart(&engine, RUN_SELECTED_SONGS), NOT_OKAY);
+    ASSERT_EQ(itunesZelpProcessStop(&engine), OKAY);
+    int32_t outcome = 0;
+    ASSERT_EQ(itunesZelpProcessWait(&engine, outcome), OKAY);
+    EXPECT_EQ(outcome, RUN_OUTCOME_STOPPED);
+    EXPECT_EQ(window.count(engine.processingFinishedMessage), 1);
+    EXPECT_EQ(count(itunesZelp_LastProcessedGetCount), 0);
+    // Idle again: the next start is taken.
+    hostFaults().holdConversions(false);
+    ASSERT_EQ(itunesZelpProcessStart(&engine, RUN_ENTIRE_LIBRARY), OKAY);
+    ASSERT_EQ(itunesZelpProcessWait(&engine, outcome), OKAY);
+    EXPECT_NE(outcome, RUN_OUTCOME_FAILED);
+}
+
+// A stop while the host converts does not wait for the conversion: it is
+// abandoned, nothing of it stays in the library or on disk.
+TEST_F(RunContractTest, AStopDuringTheHostsConversionAbandonsIt) {
+    const TrackIds song = selectedMp3("Long");
+    hostFaults().holdConversions(true);  // a conversion that never ends
+    ASSERT_EQ(itunesZelpProcessStart(&engine, RUN_SELECTED_SONGS), OKAY);
+    ASSERT_TRUE(waitForStage(2));
+    ASSERT_EQ(itunesZelpProcessStop(&engine), OKAY);
+    EXPECT_EQ(engine.state.load(), STATE_IDLE);
+    int32_t outcome = 0;
+    ASSERT_EQ(itunesZelpProcessWait(&engine, outcome), OKAY);
+    EXPECT_EQ(outcome, RUN_OUTCOME_STOPPED);
+    EXPECT_EQ(libraryPaths(context), std::vector<std::string>{at("Long.mp3")});
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root()))
+        EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
+    // The run's work folder went with it.
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root() / "tmp"))
+        EXPECT_EQ(entry.path().filename().string().rfind("run-", 0), std::string::npos)
+            << entry.path();
+    (void)song;
+}
+
+// A run that fails at a numbered point ends without the finished message;
+// the outcome says so, so no caller waits for the message forever.
+TEST_F(RunContractTest, AFailedRunSaysSoWithoutTheFinishedMessage) {
+    engine.host = nullptr;  // the list cannot be built
+    ASSERT_EQ(itunesZelpProcessStart(&engine, RUN_ENTIRE_LIBRARY), OKAY);
+    int32_t outcome = 0;
+    ASSERT_EQ(itunesZelpProcessWait(&engine, outcome), OKAY);
+    EXPECT_EQ(outcome, RUN_OUTCOME_FAILED);
+    EXPECT_EQ(engine.state.load(), STATE_IDLE);
+    EXPECT_EQ(window.count(engine.processingFinishedMessage), 0);
+    engine.host = context;
 }
 
 }  // namespace
