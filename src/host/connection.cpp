@@ -1,5 +1,7 @@
 #include "host/connection.h"
 
+#include <algorithm>
+
 #include "host/call_layer.h"
 #include "mediahost/api/host.h"
 #include "platform/clock.h"
@@ -26,6 +28,24 @@ void dropEventSink(ItunesSdkContext* context) {
     context->eventCookie = 0;
 }
 
+// Subscribes a new sink to the host's application events (a failure is only
+// traced: the host works without its events).
+void adviseEventSink(ItunesSdkContext* context) {
+    auto sink =
+        std::make_shared<CITunesEventSink>(context, context->traceSink, context->traceOn.load());
+    itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Initiated Sink Class");
+    uint32_t cookie = 0;
+    const HRESULT advised = itunesSdk_IiTunes_Advise(context, sink, cookie);
+    itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Advise() returns 0x%02x",
+                   static_cast<unsigned>(advised));
+    if (advised == S_OK) {
+        context->eventSink = sink;
+        context->eventCookie = cookie;
+    } else {
+        sink->detach();
+    }
+}
+
 }  // namespace
 
 CITunesEventSink::CITunesEventSink(ItunesSdkContext* context, CSlout* traceSink, int traceOn)
@@ -34,8 +54,13 @@ CITunesEventSink::CITunesEventSink(ItunesSdkContext* context, CSlout* traceSink,
 }
 
 void CITunesEventSink::detach() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     context_ = nullptr;
+    const std::thread::id self = std::this_thread::get_id();
+    idle_.wait(lock, [&] {
+        return std::all_of(delivering_.begin(), delivering_.end(),
+                           [&](std::thread::id id) { return id == self; });
+    });
 }
 
 HRESULT CITunesEventSink::Invoke(int32_t dispid, const EventArgs&) {
@@ -55,9 +80,16 @@ HRESULT CITunesEventSink::Invoke(int32_t dispid, const EventArgs&) {
             return S_OK;
         }
         window = context_->notificationWindow;
+        delivering_.push_back(std::this_thread::get_id());
     }
     // Sent outside the lock: the window may call back into the bridge.
     platformSendMessage(window, message, 0, 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        delivering_.erase(
+            std::find(delivering_.begin(), delivering_.end(), std::this_thread::get_id()));
+    }
+    idle_.notify_all();
     return S_OK;
 }
 
@@ -119,6 +151,10 @@ int itunesSdkBringUpItunes(ItunesSdkContext* context, int& hostUp) {
         if (spentMs >= kBringUpLimitMs) {
             itunesSdkTrace(context, "      itunesSdkInit: Failed to load iTunes: 0x%02x",
                            static_cast<unsigned>(hr));
+            // Whatever we were connected to is gone: the context is without
+            // the host, so calls fail instead of asking a dead object.
+            dropEventSink(context);
+            context->setApplication(nullptr);
             return OKAY;
         }
     }
@@ -154,19 +190,7 @@ int itunesSdkBringUpItunes(ItunesSdkContext* context, int& hostUp) {
     }
 
     itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Installing sink");
-    auto sink =
-        std::make_shared<CITunesEventSink>(context, context->traceSink, context->traceOn.load());
-    itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Initiated Sink Class");
-    uint32_t cookie = 0;
-    const HRESULT advised = itunesSdk_IiTunes_Advise(context, sink, cookie);
-    itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Advise() returns 0x%02x",
-                   static_cast<unsigned>(advised));
-    if (advised == S_OK) {
-        context->eventSink = sink;
-        context->eventCookie = cookie;
-    } else {
-        sink->detach();
-    }
+    adviseEventSink(context);
     hostUp = 1;
     itunesSdkTrace(context, "\t\t\titunesSdkBringUpItunes: Done");
     return OKAY;
@@ -202,8 +226,14 @@ int itunesSdkCloseItunes(ItunesSdkContext* context, int& timedOut) {
     if (running == 0)
         return OKAY;
     if (context->application()) {
-        if (itunesSdk_IiTunes_Quit(context) != S_OK)
+        // Our own quit: the window must not take it for the host going away
+        // under it, so the subscription ends before the host hears of it.
+        dropEventSink(context);
+        if (itunesSdk_IiTunes_Quit(context) != S_OK) {
+            adviseEventSink(context);  // still running: keep hearing from it
             return NOT_OKAY;
+        }
+        context->hostQuitting = 1;
     } else {
         // A host we are not connected to: attach to it to ask it to quit.
         std::shared_ptr<IiTunes> app;

@@ -1,5 +1,9 @@
 #include "host/prefs.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "host/sdk_context.h"
@@ -11,6 +15,8 @@
 #include "platform/trace_log.h"
 
 namespace {
+
+#define SET_RATE_TRACE "      itunesSdkPrefsSetEncoderBitRate: "
 
 constexpr const char* kPrefsFileName = "iTunesPrefs.xml";
 constexpr const char* kBackupFileName = "iTunesPrefsBackup.xml";
@@ -44,9 +50,20 @@ int readPrefs(const std::string& path, std::string& text, CSlout* traceSink) {
     return OKAY;
 }
 
+// Where a rewrite of `path` goes: a symbolic link is kept and its target
+// replaced (atomically, beside the target), so a preferences file the user
+// keeps elsewhere stays linked.
+std::string replaceTarget(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
 int writePrefs(const std::string& path, const std::string& text, CSlout* traceSink) {
     return fileReplace_Wide(
-        path,
+        replaceTarget(path),
         [&](const std::string& tempPath) {
             std::FILE* file = std::fopen(tempPath.c_str(), "wb");
             if (file == nullptr)
@@ -64,7 +81,7 @@ void putLe32(std::string& bytes, size_t offset, uint32_t value) {
 }
 
 void raiseIssue(ItunesSdkEngineLink* engine, int code, const std::string& text) {
-    itunesSdkTraceTo(engine->traceSink, engine->traceOn, "itunesSdkPrefs: issue %i: %s", code,
+    itunesSdkTraceTo(engine->traceSink, engine->traceOn, "      itunesSdkPrefs: issue %i: %s", code,
                      text.c_str());
     if (engine->issueMessage)
         engine->issueMessage(engine->window, code, text);
@@ -74,6 +91,29 @@ int fileExists(const std::string& path) {
     int exists = 0;
     fileExists_Wide(path, exists);
     return exists;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Copies the backup over the preferences file (its link target when it is a
+// link), in one step.
+int putBackup(const std::string& backupPath, const std::string& prefsPath, CSlout* traceSink) {
+    return fileCopy_Wide(backupPath, replaceTarget(prefsPath), traceSink);
+}
+
+void putBackLeftBackup(ItunesSdkEngineLink* engine, const std::string& prefsPath,
+                       const std::string& backupPath) {
+    const int restored = putBackup(backupPath, prefsPath, engine->traceSink);
+    itunesSdkTraceTo(engine->traceSink, engine->traceOn,
+                     restored == OKAY
+                         ? "      itunesSdkPrefsBackup: %s was left by a run that did not end; "
+                           "the user's preferences are back from it"
+                         : "      itunesSdkPrefsBackup: %s was left by a run that did not end; "
+                           "unable to put it back, it is kept for the restore",
+                     backupPath.c_str());
 }
 
 }  // namespace
@@ -124,6 +164,51 @@ int itunesSdkPrefsFindData(const std::string& text, long startPosition, int& fou
                                      capacity, startTagPosition, endTagLastPosition);
 }
 
+namespace {
+
+// Position of the "<dict>" of the "User Preferences" dictionary, or -1.
+long userPreferencesDict(const std::string& text) {
+    long position = 0;
+    for (;;) {
+        int found = 0;
+        std::string key;
+        long keyStart = -1, keyEnd = -1;
+        itunesSdkPrefsFindKey(text, position, found, key, kInsertKeyCapacity, keyStart, keyEnd);
+        if (found == 0)
+            return -1;
+        position = keyEnd;
+        if (key != kUserPreferencesKey)
+            continue;
+        std::string dict;
+        long dictStart = -1, dictEnd = -1;
+        itunesSdkPrefsFindDict(text, keyEnd + 1, found, dict, 1, dictStart, dictEnd);
+        if (found != 0 && onlyBlanksBetween(text, keyEnd + 1, dictStart))
+            return dictStart;
+    }
+}
+
+// Inserts the entry at the top of the "User Preferences" dictionary;
+// inserted = 0 (and OKAY, nothing written) when the file has none.
+int insertEntry(const std::string& path, const std::string& entryName,
+                const std::string& base64Text, CSlout* traceSink, int& inserted) {
+    inserted = 0;
+    std::string text;
+    if (readPrefs(path, text, traceSink) != OKAY)
+        return NOT_OKAY;
+    const long dictStart = userPreferencesDict(text);
+    if (dictStart < 0)
+        return OKAY;
+    const std::string entry =
+        "\n\t\t<key>" + entryName + "</key>\n\t\t<data>\n" + base64Text + "\n\t\t</data>";
+    text.insert(static_cast<size_t>(dictStart) + 6, entry);
+    if (writePrefs(path, text, traceSink) != OKAY)
+        return NOT_OKAY;
+    inserted = 1;
+    return OKAY;
+}
+
+}  // namespace
+
 int itunesSdkPrefsRemoveEntry(const std::string& path, const std::string& entryName,
                               CSlout* traceSink) {
     std::string text;
@@ -155,30 +240,8 @@ int itunesSdkPrefsRemoveEntry(const std::string& path, const std::string& entryN
 
 int itunesSdkPrefsInsertEntry(const std::string& path, const std::string& entryName,
                               const std::string& base64Text, CSlout* traceSink) {
-    std::string text;
-    if (readPrefs(path, text, traceSink) != OKAY)
-        return NOT_OKAY;
-    const std::string entry =
-        "\n\t\t<key>" + entryName + "</key>\n\t\t<data>\n" + base64Text + "\n\t\t</data>";
-    long position = 0;
-    for (;;) {
-        int found = 0;
-        std::string key;
-        long keyStart = -1, keyEnd = -1;
-        itunesSdkPrefsFindKey(text, position, found, key, kInsertKeyCapacity, keyStart, keyEnd);
-        if (found == 0)
-            return OKAY;
-        position = keyEnd;
-        if (key != kUserPreferencesKey)
-            continue;
-        std::string dict;
-        long dictStart = -1, dictEnd = -1;
-        itunesSdkPrefsFindDict(text, keyEnd + 1, found, dict, 1, dictStart, dictEnd);
-        if (found == 0 || !onlyBlanksBetween(text, keyEnd + 1, dictStart))
-            continue;
-        text.insert(static_cast<size_t>(dictStart) + 6, entry);
-        return writePrefs(path, text, traceSink);
-    }
+    int inserted = 0;
+    return insertEntry(path, entryName, base64Text, traceSink, inserted);
 }
 
 std::string itunesSdkPrefsEncoderRecord(const std::string& entryName, int bitWidth) {
@@ -255,6 +318,14 @@ int itunesSdkPrefsBackup(ItunesSdkEngineLink* engine, int& done) {
     std::string prefsPath, backupPath;
     if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
         return NOT_OKAY;
+    if (isRegularFile(backupPath)) {
+        // Only a run that ended without its restore leaves a backup behind:
+        // it holds the user's own file, and the preferences file still has
+        // that run's edit. The user's file goes back; the backup stays.
+        putBackLeftBackup(engine, prefsPath, backupPath);
+        done = 1;
+        return OKAY;
+    }
     if (!fileExists(prefsPath)) {
         raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_NOT_FOUND, prefsPath);
         return OKAY;
@@ -274,27 +345,36 @@ int itunesSdkPrefsSetEncoderBitRate(ItunesSdkEngineLink* engine, int bitWidth, i
     std::string prefsPath, backupPath;
     if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
         return NOT_OKAY;
+    // A file the entries cannot go into is not edited at all: the host would
+    // go on encoding at its old rate while the run reports the new one.
+    std::string text;
+    if (readPrefs(prefsPath, text, engine->traceSink) != OKAY || userPreferencesDict(text) < 0) {
+        itunesSdkTraceTo(engine->traceSink, engine->traceOn,
+                         SET_RATE_TRACE "no \"User Preferences\" dictionary in %s",
+                         prefsPath.c_str());
+        return NOT_OKAY;
+    }
     const char* const names[] = {kAacEncoder, kAacEncoderCustom, kMp3Encoder, kMp3EncoderCustom};
     for (const char* name : names) {
         if (itunesSdkPrefsRemoveEntry(prefsPath, name, engine->traceSink) != OKAY) {
-            itunesSdkTraceTo(
-                engine->traceSink, engine->traceOn,
-                "itunesSdkPrefsSetEncoderBitRate: itunesSdkPrefsRemoveEntry(%s) failed", name);
+            itunesSdkTraceTo(engine->traceSink, engine->traceOn,
+                             SET_RATE_TRACE "itunesSdkPrefsRemoveEntry(%s) failed", name);
             return NOT_OKAY;
         }
     }
     if (bitWidth != 256 && bitWidth != 320) {
         itunesSdkTraceTo(engine->traceSink, engine->traceOn,
-                         "itunesSdkPrefsSetEncoderBitRate: unsupported bit width %i", bitWidth);
+                         SET_RATE_TRACE "unsupported bit width %i", bitWidth);
         return NOT_OKAY;
     }
     for (const char* name : names) {
         const std::string lines =
             itunesSdkPrefsBase64Lines(itunesSdkPrefsEncoderRecord(name, bitWidth));
-        if (itunesSdkPrefsInsertEntry(prefsPath, name, lines, engine->traceSink) != OKAY) {
-            itunesSdkTraceTo(
-                engine->traceSink, engine->traceOn,
-                "itunesSdkPrefsSetEncoderBitRate: itunesSdkPrefsInsertEntry(%s) failed", name);
+        int inserted = 0;
+        if (insertEntry(prefsPath, name, lines, engine->traceSink, inserted) != OKAY ||
+            inserted == 0) {
+            itunesSdkTraceTo(engine->traceSink, engine->traceOn,
+                             SET_RATE_TRACE "itunesSdkPrefsInsertEntry(%s) failed", name);
             return NOT_OKAY;
         }
     }
@@ -315,15 +395,15 @@ int itunesSdkPrefsRestore(ItunesSdkEngineLink* engine, int& done) {
     }
     // The copy replaces the preferences file in one step, so the user's file
     // is never missing or empty, even when the copy fails.
-    if (fileCopy_Wide(backupPath, prefsPath, engine->traceSink) != OKAY) {
+    if (putBackup(backupPath, prefsPath, engine->traceSink) != OKAY) {
         raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_RESTORE_FAILED, prefsPath);
         return OKAY;
     }
-    // The user's file is back; a backup that refuses to go is overwritten by
-    // the next start's backup.
+    // The user's file is back; a backup that refuses to go holds the same
+    // file, and the next start puts it back before editing again.
     if (fileRemove_Wide(backupPath, engine->traceSink) != OKAY)
         itunesSdkTraceTo(engine->traceSink, engine->traceOn,
-                         "itunesSdkPrefsRestore: unable to delete %s", backupPath.c_str());
+                         "      itunesSdkPrefsRestore: unable to delete %s", backupPath.c_str());
     done = 1;
     return OKAY;
 }

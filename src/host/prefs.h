@@ -33,8 +33,14 @@ int itunesSdkPrefsGetPaths(std::string& prefsPath, std::string& backupPath);
 
 // Copies the preferences file to the backup; done = 1 when it was copied.
 // A missing file raises issue 4, a failed copy issue 5 (both answer OKAY).
+// A backup already there was left by a run that never restored: it holds the
+// user's own file, so it is put back over the edited preferences file and
+// kept (done = 1), never overwritten.
 int itunesSdkPrefsBackup(ItunesSdkEngineLink* engine, int& done);
 // Replaces the four encoder entries by the records for 256 or 320 kbps.
+// NOT_OKAY with done = 0 when the file has no "User Preferences" dictionary
+// to take them (the file is then left as it was). A symbolic link stays a
+// link: its target is rewritten, here and by the restore.
 int itunesSdkPrefsSetEncoderBitRate(ItunesSdkEngineLink* engine, int bitWidth, int& done);
 // Puts the backup in place of the preferences file and deletes it. A missing
 // backup raises issue 6, a failed copy issue 7 (both answer OKAY).

@@ -1,5 +1,10 @@
 #include "host/song_details.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "host/call_layer.h"
 #include "platform/status.h"
 #include "platform/text_utils.h"
@@ -41,6 +46,18 @@ const char* artworkExtension(ITArtworkFormat format) {
         default:
             return "";
     }
+}
+
+// Makes a new, empty regular file at `path` for the host to save artwork
+// into: whatever is there (an earlier run's artwork, or a link planted under
+// that name) is removed, never followed, and the file is created exclusively.
+int createArtworkFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return NOT_OKAY;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return NOT_OKAY;
+    return ::close(fd) == 0 ? OKAY : NOT_OKAY;
 }
 
 // The original's text begins the enhanced one, without regard to case.
@@ -148,102 +165,106 @@ int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
     VARIANT_BOOL compilation = VARIANT_FALSE;
     std::shared_ptr<IITArtworkCollection> artworks;
     int32_t artworkCount = 0;
-#define READ(call)                                             \
-    if ((call) != S_OK) {                                      \
-        itunesSdkTrace(context, GET_TRACE "%s failed", #call); \
-        return NOT_OKAY;                                       \
+#define READ(wrapper, ...)                                          \
+    if (wrapper(context, __VA_ARGS__) != S_OK) {                    \
+        itunesSdkTrace(context, GET_TRACE "%s() failed", #wrapper); \
+        return NOT_OKAY;                                            \
     }
-    READ(itunesSdk_IITTrack_get_Name(context, t, name))
-    READ(itunesSdk_IITTrack_get_BitRate(context, t, bitRate))
-    READ(itunesSdk_IITTrack_get_BPM(context, t, bpm))
-    READ(itunesSdk_IITTrack_get_Compilation(context, t, compilation))
-    READ(itunesSdk_IITTrack_get_DiscCount(context, t, discCount))
-    READ(itunesSdk_IITTrack_get_DiscNumber(context, t, discNumber))
-    READ(itunesSdk_IITTrack_get_Duration(context, t, duration))
-    READ(itunesSdk_IITTrack_get_Rating(context, t, rating))
-    READ(itunesSdk_IITTrack_get_SampleRate(context, t, sampleRate))
-    READ(itunesSdk_IITTrack_get_Size(context, t, size))
-    READ(itunesSdk_IITTrack_get_TrackCount(context, t, trackCount))
-    READ(itunesSdk_IITTrack_get_TrackNumber(context, t, trackNumber))
-    READ(itunesSdk_IITTrack_get_Year(context, t, year))
-    READ(itunesSdk_IITTrack_get_Album(context, t, album))
-    READ(itunesSdk_IITTrack_get_Artist(context, t, artist))
-    READ(itunesSdk_IITTrack_get_Comment(context, t, comment))
-    READ(itunesSdk_IITTrack_get_Composer(context, t, composer))
-    READ(itunesSdk_IITTrack_get_Genre(context, t, genre))
-    READ(itunesSdk_IITTrack_get_Grouping(context, t, grouping))
-    READ(itunesSdk_IITTrack_get_Time(context, t, time))
-    READ(itunesSdk_IITTrack_get_Artwork(context, t, artworks))
-    READ(itunesSdk_IITArtworkCollection_get_Count(context, artworks.get(), artworkCount))
+    READ(itunesSdk_IITTrack_get_Name, t, name)
+    READ(itunesSdk_IITTrack_get_BitRate, t, bitRate)
+    READ(itunesSdk_IITTrack_get_BPM, t, bpm)
+    READ(itunesSdk_IITTrack_get_Compilation, t, compilation)
+    READ(itunesSdk_IITTrack_get_DiscCount, t, discCount)
+    READ(itunesSdk_IITTrack_get_DiscNumber, t, discNumber)
+    READ(itunesSdk_IITTrack_get_Duration, t, duration)
+    READ(itunesSdk_IITTrack_get_Rating, t, rating)
+    READ(itunesSdk_IITTrack_get_SampleRate, t, sampleRate)
+    READ(itunesSdk_IITTrack_get_Size, t, size)
+    READ(itunesSdk_IITTrack_get_TrackCount, t, trackCount)
+    READ(itunesSdk_IITTrack_get_TrackNumber, t, trackNumber)
+    READ(itunesSdk_IITTrack_get_Year, t, year)
+    READ(itunesSdk_IITTrack_get_Album, t, album)
+    READ(itunesSdk_IITTrack_get_Artist, t, artist)
+    READ(itunesSdk_IITTrack_get_Comment, t, comment)
+    READ(itunesSdk_IITTrack_get_Composer, t, composer)
+    READ(itunesSdk_IITTrack_get_Genre, t, genre)
+    READ(itunesSdk_IITTrack_get_Grouping, t, grouping)
+    READ(itunesSdk_IITTrack_get_Time, t, time)
+    READ(itunesSdk_IITTrack_get_Artwork, t, artworks)
+    READ(itunesSdk_IITArtworkCollection_get_Count, artworks.get(), artworkCount)
 
     std::string artworkFile;
     if (artworkCount >= 1) {
         std::shared_ptr<IITArtwork> artwork;
         ITArtworkFormat format = ITArtworkFormatUnknown;
-        READ(itunesSdk_IITArtworkCollection_get_Item(context, artworks.get(), 1, artwork))
-        READ(itunesSdk_IITArtwork_get_Format(context, artwork.get(), format))
+        READ(itunesSdk_IITArtworkCollection_get_Item, artworks.get(), 1, artwork)
+        READ(itunesSdk_IITArtwork_get_Format, artwork.get(), format)
         artworkFile = artworkFolder + "izel_album_art." + artworkExtension(format);
-        READ(itunesSdk_IITArtwork_SaveArtworkToFile(context, artwork.get(), artworkFile))
+        if (createArtworkFile(artworkFile) != OKAY) {
+            itunesSdkTrace(context, GET_TRACE "unable to create %s", artworkFile.c_str());
+            return NOT_OKAY;
+        }
+        READ(itunesSdk_IITArtwork_SaveArtworkToFile, artwork.get(), artworkFile)
     }
 
     std::string category, description, longDescription, albumArtist, show, sortAlbum,
         sortAlbumArtist, sortArtist, sortComposer, sortName, sortShow, lyrics;
-    READ(itunesSdk_IITFileOrCDTrack_get_Category(context, f, category))
-    READ(itunesSdk_IITFileOrCDTrack_get_Description(context, f, description))
-    READ(itunesSdk_IITFileOrCDTrack_get_LongDescription(context, f, longDescription))
-    READ(itunesSdk_IITFileOrCDTrack_get_AlbumArtist(context, f, albumArtist))
-    READ(itunesSdk_IITFileOrCDTrack_get_Show(context, f, show))
-    READ(itunesSdk_IITFileOrCDTrack_get_SortAlbum(context, f, sortAlbum))
-    READ(itunesSdk_IITFileOrCDTrack_get_SortAlbumArtist(context, f, sortAlbumArtist))
-    READ(itunesSdk_IITFileOrCDTrack_get_SortArtist(context, f, sortArtist))
-    READ(itunesSdk_IITFileOrCDTrack_get_SortComposer(context, f, sortComposer))
-    READ(itunesSdk_IITFileOrCDTrack_get_SortName(context, f, sortName))
-    READ(itunesSdk_IITFileOrCDTrack_get_SortShow(context, f, sortShow))
+    READ(itunesSdk_IITFileOrCDTrack_get_Category, f, category)
+    READ(itunesSdk_IITFileOrCDTrack_get_Description, f, description)
+    READ(itunesSdk_IITFileOrCDTrack_get_LongDescription, f, longDescription)
+    READ(itunesSdk_IITFileOrCDTrack_get_AlbumArtist, f, albumArtist)
+    READ(itunesSdk_IITFileOrCDTrack_get_Show, f, show)
+    READ(itunesSdk_IITFileOrCDTrack_get_SortAlbum, f, sortAlbum)
+    READ(itunesSdk_IITFileOrCDTrack_get_SortAlbumArtist, f, sortAlbumArtist)
+    READ(itunesSdk_IITFileOrCDTrack_get_SortArtist, f, sortArtist)
+    READ(itunesSdk_IITFileOrCDTrack_get_SortComposer, f, sortComposer)
+    READ(itunesSdk_IITFileOrCDTrack_get_SortName, f, sortName)
+    READ(itunesSdk_IITFileOrCDTrack_get_SortShow, f, sortShow)
     const std::string upper = textToUpper(extension);
     if (upper != "WAV" && upper != "CDA") {
-        READ(itunesSdk_IITFileOrCDTrack_get_Lyrics(context, f, lyrics))
+        READ(itunesSdk_IITFileOrCDTrack_get_Lyrics, f, lyrics)
     }
 #undef READ
 
-#define STORE(call)                                            \
-    if ((call) != OKAY) {                                      \
-        itunesSdkTrace(context, GET_TRACE "%s failed", #call); \
-        return NOT_OKAY;                                       \
+#define STORE(setter, ...)                                         \
+    if (setter(record, __VA_ARGS__) != OKAY) {                     \
+        itunesSdkTrace(context, GET_TRACE "%s() failed", #setter); \
+        return NOT_OKAY;                                           \
     }
-    STORE(songDetailsSetName(record, name))
-    STORE(songDetailsSetAlbum(record, album))
-    STORE(songDetailsSetArtist(record, artist))
-    STORE(songDetailsSetComment(record, comment))
-    STORE(songDetailsSetComposer(record, composer))
-    STORE(songDetailsSetGenre(record, genre))
-    STORE(songDetailsSetGrouping(record, grouping))
-    STORE(songDetailsSetTime(record, time))
-    STORE(songDetailsSetBitrate(record, bitRate))
-    STORE(songDetailsSetSize(record, size))
-    STORE(songDetailsSetBPM(record, bpm))
-    STORE(songDetailsSetDiscCount(record, discCount))
-    STORE(songDetailsSetDiscNumber(record, discNumber))
-    STORE(songDetailsSetDurationInSeconds(record, duration))
-    STORE(songDetailsSetRating(record, rating))
-    STORE(songDetailsSetSampleRate(record, sampleRate))
-    STORE(songDetailsSetTrackCount(record, trackCount))
-    STORE(songDetailsSetTrackNumber(record, trackNumber))
-    STORE(songDetailsSetYearRecorded(record, year))
-    STORE(songDetailsSetIsCompilation(record, compilation))
-    STORE(songDetailsSetArtworkFile(record, artworkFile))
-    STORE(songDetailsSetLocation(record, location))
-    STORE(songDetailsSetCategory(record, category))
-    STORE(songDetailsSetDescription(record, description))
-    STORE(songDetailsSetLongDescription(record, longDescription))
-    STORE(songDetailsSetAlbumArtist(record, albumArtist))
-    STORE(songDetailsSetShowName(record, show))
-    STORE(songDetailsSetSortAlbum(record, sortAlbum))
-    STORE(songDetailsSetSortAlbumArtist(record, sortAlbumArtist))
-    STORE(songDetailsSetSortArtist(record, sortArtist))
-    STORE(songDetailsSetSortComposer(record, sortComposer))
-    STORE(songDetailsSetSortName(record, sortName))
-    STORE(songDetailsSetSortShowName(record, sortShow))
-    STORE(songDetailsSetLyrics(record, lyrics))
+    STORE(songDetailsSetName, name)
+    STORE(songDetailsSetAlbum, album)
+    STORE(songDetailsSetArtist, artist)
+    STORE(songDetailsSetComment, comment)
+    STORE(songDetailsSetComposer, composer)
+    STORE(songDetailsSetGenre, genre)
+    STORE(songDetailsSetGrouping, grouping)
+    STORE(songDetailsSetTime, time)
+    STORE(songDetailsSetBitrate, bitRate)
+    STORE(songDetailsSetSize, size)
+    STORE(songDetailsSetBPM, bpm)
+    STORE(songDetailsSetDiscCount, discCount)
+    STORE(songDetailsSetDiscNumber, discNumber)
+    STORE(songDetailsSetDurationInSeconds, duration)
+    STORE(songDetailsSetRating, rating)
+    STORE(songDetailsSetSampleRate, sampleRate)
+    STORE(songDetailsSetTrackCount, trackCount)
+    STORE(songDetailsSetTrackNumber, trackNumber)
+    STORE(songDetailsSetYearRecorded, year)
+    STORE(songDetailsSetIsCompilation, compilation)
+    STORE(songDetailsSetArtworkFile, artworkFile)
+    STORE(songDetailsSetLocation, location)
+    STORE(songDetailsSetCategory, category)
+    STORE(songDetailsSetDescription, description)
+    STORE(songDetailsSetLongDescription, longDescription)
+    STORE(songDetailsSetAlbumArtist, albumArtist)
+    STORE(songDetailsSetShowName, show)
+    STORE(songDetailsSetSortAlbum, sortAlbum)
+    STORE(songDetailsSetSortAlbumArtist, sortAlbumArtist)
+    STORE(songDetailsSetSortArtist, sortArtist)
+    STORE(songDetailsSetSortComposer, sortComposer)
+    STORE(songDetailsSetSortName, sortName)
+    STORE(songDetailsSetSortShowName, sortShow)
+    STORE(songDetailsSetLyrics, lyrics)
 #undef STORE
     return OKAY;
 }
@@ -402,4 +423,23 @@ int songDetailsCompare(SongDetails* original, SongDetails* enhanced, int& equal)
                          o.year == e.year && o.compilation == e.compilation;
     equal = texts && numbers ? 1 : 0;
     return OKAY;
+}
+
+int itunesSdkEnhancedNameFits(const std::string& name, const std::string& appendText, int& fits) {
+    const std::string enhanced = appendText.empty() ? name : name + " " + appendText;
+    fits = textCountChars(enhanced) < SONG_DETAILS_TEXT_WIDTH ? 1 : 0;
+    return OKAY;
+}
+
+int itunesSdkEnhancedTrackNameFits(ItunesSdkContext* context, const TrackIds& ids,
+                                   const std::string& appendText, int& fits) {
+    fits = 0;
+    if (context == nullptr)
+        return NOT_OKAY;
+    std::shared_ptr<IITTrack> track;
+    std::string name;
+    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track ||
+        itunesSdk_IITTrack_get_Name(context, track.get(), name) != S_OK)
+        return NOT_OKAY;
+    return itunesSdkEnhancedNameFits(name, appendText, fits);
 }

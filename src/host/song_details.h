@@ -104,7 +104,9 @@ SONG_DETAILS_NUMBERS(SONG_DETAILS_DECLARE_NUMBER)
 int songDetailsSetLocation(SongDetails* record, const std::string& text);
 
 // Captures the track's details into the record; its first artwork is saved as
-// "<artworkFolder>izel_album_art.<jpeg|png|bmp>" (artworkFolder ends with '/').
+// "<artworkFolder>izel_album_art.<jpeg|png|bmp>" (artworkFolder ends with '/',
+// a folder private to the run). Anything already at that name is removed and
+// the file created afresh, so a link put there is never followed.
 int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
                             const std::string& artworkFolder, SongDetails* record);
 // Writes the details onto a (new) track; a WAV track receives none of the
@@ -113,5 +115,16 @@ int itunesSdkSetTrackInfoFromSongDetails(ItunesSdkContext* context, const TrackI
                                          SongDetails* record);
 int itunesSdkUtilsAddArtworkFromFile(ItunesSdkContext* context, const TrackIds& ids,
                                      const std::string& imagePath);
+// Whether the name an enhanced track gets (the song's name, a blank and the
+// appended text; the name alone when the text is empty) is short enough for
+// the details capture, which refuses texts of SONG_DETAILS_TEXT_WIDTH
+// characters or more: fits = 1 when it is. The engine asks before a song's
+// work starts, so an over-long name is refused up front instead of failing
+// validation at the end.
+int itunesSdkEnhancedNameFits(const std::string& name, const std::string& appendText, int& fits);
+// The same for a track's current name, read from the host (NOT_OKAY when
+// the track cannot be read).
+int itunesSdkEnhancedTrackNameFits(ItunesSdkContext* context, const TrackIds& ids,
+                                   const std::string& appendText, int& fits);
 // equal = 1 when the enhanced record carries the original's details.
 int songDetailsCompare(SongDetails* original, SongDetails* enhanced, int& equal);

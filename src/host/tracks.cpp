@@ -21,6 +21,17 @@ struct BusyScope {
     ItunesSdkContext* context;
 };
 
+// The extension of a file path, upper case; false when the file name has
+// none (only a dot in the file name counts: "/a.b/song" has none).
+bool upperExtension(const std::string& path, std::string& extension) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (path.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    extension = textToUpper(path.substr(dot + 1));
+    return true;
+}
+
 }  // namespace
 
 int itunesSdkGetFullpathFromIDs(ItunesSdkContext* context, const TrackIds& ids, std::string& path,
@@ -94,16 +105,12 @@ int itunesSdkGetSongFileExtension(ItunesSdkContext* context, const TrackIds& ids
         return NOT_OKAY;
     if (pathFound == 0)
         return OKAY;
-    // Only a dot in the file name starts an extension ("/a.b/song" has none).
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (path.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    if (!upperExtension(path, extension)) {
         itunesSdkTrace(context,
                        "                  itunesSdkGetSongFileExtension: no extension in %s",
                        path.c_str());
         return NOT_OKAY;
     }
-    extension = textToUpper(path.substr(dot + 1));
     found = 1;
     return OKAY;
 }
@@ -153,12 +160,19 @@ int itunesSdkGetMainLibrarySongs(ItunesSdkContext* context, ItunesSdkSongList& l
         TrackIds ids;
         if (itunesSdkTrackIds(context, track.get(), ids) != S_OK)
             return NOT_OKAY;
-        std::string extension;
+        std::string path, extension;
         int found = 0;
-        if (itunesSdkGetSongFileExtension(context, ids, extension, found) != OKAY)
+        if (itunesSdkGetFullpathFromIDs(context, ids, path, found) != OKAY)
             return NOT_OKAY;
         if (found == 0) {
             itunesSdkTrace(context, "               itunesSdkGetMainLibrarySongs: File is missing");
+            continue;
+        }
+        // Such a file cannot be processed; the rest of the library still can.
+        if (!upperExtension(path, extension)) {
+            itunesSdkTrace(context,
+                           "               itunesSdkGetMainLibrarySongs: No extension, skipped: %s",
+                           path.c_str());
             continue;
         }
         list[static_cast<size_t>(count)].ids = ids;

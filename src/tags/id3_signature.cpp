@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "platform/status.h"
@@ -16,9 +17,12 @@ constexpr unsigned char kFlagUnsync = 0x80;
 constexpr unsigned char kFlagExtendedOrCompressed = 0x40;  // v2.2: compression
 constexpr unsigned char kFlagFooter = 0x10;
 
-std::uint32_t readSyncSafe(const unsigned char* b) {
-    return ((((std::uint32_t{b[0]} & 0x7f) * 128 + (b[1] & 0x7f)) * 128 + (b[2] & 0x7f)) * 128) +
-           (b[3] & 0x7f);
+// The four size bytes, 7 bits from each, most significant first. A byte with
+// its top bit set has no place in a sync-safe number; the value is then read
+// as the bytes stand and the answer is false.
+bool readSyncSafe(const unsigned char* b, std::uint32_t* value) {
+    *value = ((std::uint32_t{b[0]} * 128 + b[1]) * 128 + b[2]) * 128 + b[3];
+    return ((b[0] | b[1] | b[2] | b[3]) & 0x80) == 0;
 }
 
 void putSyncSafe(std::uint32_t value, unsigned char* b) {
@@ -117,15 +121,14 @@ std::int32_t findInsertionPoint(const Id3HeaderResult& header,
     }
     // ID3v2.4: sync-safe size of the whole extended header, one flag byte.
     // A CRC or restrictions would have to be recomputed or honoured.
-    if (content.size() < 6 || content[0] >= 0x80 || content[1] >= 0x80 || content[2] >= 0x80 ||
-        content[3] >= 0x80 || content[4] != 1)
+    std::uint32_t extendedSize = 0;
+    if (content.size() < 6 || !readSyncSafe(content.data(), &extendedSize) || content[4] != 1)
         return kId3BadLayout;
     const unsigned char extFlags = content[5];
     if ((extFlags & ~0x40) != 0)
         return kId3BadLayout;
     const std::uint32_t expected = (extFlags & 0x40) != 0 ? 7 : 6;
-    if (readSyncSafe(content.data()) != expected || content.size() < expected ||
-        (expected == 7 && content[6] != 0))
+    if (extendedSize != expected || content.size() < expected || (expected == 7 && content[6] != 0))
         return kId3BadLayout;
     *insertAt = expected;
     return 0;
@@ -159,7 +162,7 @@ int TagsId3ReadHeader(std::FILE* file, Id3HeaderResult* header) {
         header->version = rest[0];
         header->revision = rest[1];
         header->flags = rest[2];
-        header->tagSize = readSyncSafe(rest + 3);
+        header->sizeValid = readSyncSafe(rest + 3, &header->tagSize);
         header->kind = header->version <= 4 ? 4 + header->version : 1;
         return OKAY;
     }
@@ -173,17 +176,10 @@ int TagsId3ReadHeader(std::FILE* file, Id3HeaderResult* header) {
     return OKAY;
 }
 
-int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destinationPath,
-                        const std::string& markerText, int flag, Mp3InsertResult* result) {
-    if (result == nullptr)
-        return NOT_OKAY;
-    result->resultCode = kId3IoFailure;
-    if (sourcePath.empty() || destinationPath.empty() || markerText.empty())
-        return NOT_OKAY;
-    if (markerText.size() > kTagsMaxMarkerLength) {
-        result->resultCode = kId3MarkerTooLong;
-        return OKAY;
-    }
+namespace {
+
+int insertFrames(const std::string& sourcePath, const std::string& destinationPath,
+                 const std::string& markerText, int flag, Mp3InsertResult* result) {
     TagsFile source = tagsOpenForReading(sourcePath);
     if (!source)
         return NOT_OKAY;
@@ -193,6 +189,10 @@ int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destin
     result->resultCode = header.kind;
     if (header.kind < 4)
         return OKAY;  // nothing to put the frames into
+    if (!header.sizeValid) {
+        result->resultCode = kId3BadLayout;  // where the tag ends is unknown
+        return OKAY;
+    }
     if (header.tagSize > kId3MaxTagSize) {
         result->resultCode = kId3TagTooLarge;
         return OKAY;
@@ -216,9 +216,10 @@ int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destin
         return OKAY;
     }
     unsigned char footer[kHeaderSize];
+    std::uint32_t footerSize = 0;
     if (hasFooter && (!tagsReadExact(source.get(), footer, sizeof footer) ||
                       std::memcmp(footer, "3DI", 3) != 0 || footer[3] != header.version ||
-                      readSyncSafe(footer + 6) != header.tagSize)) {
+                      !readSyncSafe(footer + 6, &footerSize) || footerSize != header.tagSize)) {
         result->resultCode = kId3BadLayout;  // a footer announced but not there
         return OKAY;
     }
@@ -246,15 +247,8 @@ int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destin
     return OKAY;
 }
 
-int TagsMp3CheckZELTag(const std::string& path, int* hasSignature, int* resultCode,
-                       unsigned char markerFlags[4]) {
-    if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
-        return NOT_OKAY;
-    *hasSignature = 0;
-    *resultCode = kId3IoFailure;
-    std::memset(markerFlags, 0, 4);
-    if (path.empty())
-        return NOT_OKAY;
+int checkTag(const std::string& path, int* hasSignature, int* resultCode,
+             unsigned char markerFlags[4]) {
     TagsFile file = tagsOpenForReading(path);
     if (!file)
         return NOT_OKAY;
@@ -264,6 +258,10 @@ int TagsMp3CheckZELTag(const std::string& path, int* hasSignature, int* resultCo
     *resultCode = header.kind;
     if (header.kind <= 2)
         return OKAY;
+    if (!header.sizeValid) {
+        *resultCode = kId3BadLayout;  // not a tag we can read: not enhanced
+        return OKAY;
+    }
     if (header.tagSize > kId3MaxTagSize) {
         *resultCode = kId3TagTooLarge;
         return OKAY;
@@ -291,4 +289,44 @@ int TagsMp3CheckZELTag(const std::string& path, int* hasSignature, int* resultCo
                       sizeof kTagsSignatureUuid) >= 0)
         *hasSignature = 1;
     return OKAY;
+}
+
+}  // namespace
+
+int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destinationPath,
+                        const std::string& markerText, int flag, Mp3InsertResult* result) {
+    if (result == nullptr)
+        return NOT_OKAY;
+    result->resultCode = kId3IoFailure;
+    if (sourcePath.empty() || destinationPath.empty() || markerText.empty())
+        return NOT_OKAY;
+    if (markerText.size() > kTagsMaxMarkerLength) {
+        result->resultCode = kId3MarkerTooLong;
+        return OKAY;
+    }
+    try {
+        return insertFrames(sourcePath, destinationPath, markerText, flag, result);
+    } catch (const std::exception&) {
+        result->resultCode = kId3IoFailure;  // out of memory: nothing was signed
+        return NOT_OKAY;
+    }
+}
+
+int TagsMp3CheckZELTag(const std::string& path, int* hasSignature, int* resultCode,
+                       unsigned char markerFlags[4]) {
+    if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
+        return NOT_OKAY;
+    *hasSignature = 0;
+    *resultCode = kId3IoFailure;
+    std::memset(markerFlags, 0, 4);
+    if (path.empty())
+        return NOT_OKAY;
+    try {
+        return checkTag(path, hasSignature, resultCode, markerFlags);
+    } catch (const std::exception&) {
+        // Memory for the tag's content: the check could not be made.
+        *hasSignature = 0;
+        std::memset(markerFlags, 0, 4);
+        return NOT_OKAY;
+    }
 }

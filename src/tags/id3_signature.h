@@ -21,6 +21,9 @@ struct Id3HeaderResult {
     unsigned char revision = 0;
     unsigned char flags = 0;
     std::uint32_t tagSize = 0;  // bytes behind the 10-byte header (footer excluded)
+    // False when a size byte has its top bit set: the header is invalid, and
+    // tagSize holds the bytes read as they stand.
+    bool sizeValid = true;
     Id3TagKind kind = 1;
 };
 
@@ -29,7 +32,8 @@ struct Mp3InsertResult {
     // -1 a tag layout that cannot take the frames validly (compressed v2.2 tag,
     //    extended header with CRC or restrictions or one that does not parse,
     //    footer missing where announced, unsynchronised v2.3 tag with an
-    //    extended header); -2 input/output failure or a tag running past the
+    //    extended header, a header whose size bytes are not sync-safe);
+    //    -2 input/output failure or a tag running past the
     //    end of the file; -4 marker text over 256 characters; -6 tag over the
     //    size limit.
     std::int32_t resultCode = -2;

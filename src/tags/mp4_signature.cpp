@@ -2,7 +2,10 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <string_view>
 #include <vector>
 
 #include "platform/status.h"
@@ -172,6 +175,159 @@ bool writeSignedCopy(std::FILE* in, TagsOutputFile& out, const Mp4Layout& layout
            out.copyRest(in);
 }
 
+// A real file has at most a padding atom or two in front of moov; the walk
+// over them stops after this many, so a file of nothing but tiny free atoms
+// costs no more than a normal one.
+constexpr int kMaxLeadingFree = 16;
+// Children of meta looked at: hdlr, ilst, free and the signature, with room
+// for what other tools add.
+constexpr int kMaxMetaChildren = 64;
+// Bytes read at a time when searching an atom's content for the domain text.
+constexpr std::size_t kSearchBlock = 64 * 1024;
+// The signature atom's header, UUID and the fixed fields up to the marker text.
+constexpr std::uint32_t kSignatureFixedSize = 40;
+
+// Whether bytes [from, to) of the file hold `needle`, read in blocks through
+// `buffer`, so memory stays the same whatever the atom claims to hold.
+bool rangeContains(std::FILE* file, std::int64_t from, std::int64_t to, std::string_view needle,
+                   std::vector<unsigned char>& buffer) {
+    const std::size_t keep = needle.size() - 1;  // a match may straddle two blocks
+    const auto* pattern = reinterpret_cast<const unsigned char*>(needle.data());
+    if (!tagsSeek(file, from))
+        return false;
+    std::size_t held = 0;
+    for (std::int64_t position = from; position < to;) {
+        const std::size_t block = static_cast<std::size_t>(
+            std::min<std::int64_t>(to - position, static_cast<std::int64_t>(kSearchBlock)));
+        if (!tagsReadExact(file, buffer.data() + held, block))
+            return false;
+        held += block;
+        position += static_cast<std::int64_t>(block);
+        if (tagsFindBytes(buffer.data(), held, pattern, needle.size()) >= 0)
+            return true;
+        const std::size_t tail = std::min(held, keep);
+        std::memmove(buffer.data(), buffer.data() + held - tail, tail);
+        held = tail;
+    }
+    return false;
+}
+
+// What the walk over meta's children found.
+struct MetaFindings {
+    bool signature = false;
+    bool domain = false;
+    std::int32_t resultCode = 10;
+    unsigned char flags[4] = {0, 0, 0, 0};
+};
+
+// A uuid child whose UUID is the signature's: its size must leave room for
+// the fixed fields and a marker text of at most 256 characters, and the atom
+// must end inside meta; then its last 4 bytes are the marker flags.
+void readSignatureAtom(std::FILE* file, const AtomSpan& atom, std::int64_t metaEnd,
+                       MetaFindings* found) {
+    found->signature = true;
+    if (std::int64_t{atom.size} - kSignatureFixedSize > std::int64_t{kTagsMaxMarkerLength})
+        found->resultCode = kMp4MarkerTooLong;
+    else if (atom.size < kSignatureFixedSize || atom.end() > metaEnd)
+        found->resultCode = kMp4BadLayout;  // the flags would lie outside the atom
+    else if (!tagsSeek(file, atom.end() - 4) || !tagsReadExact(file, found->flags, 4))
+        found->resultCode = kMp4MetaShort;
+}
+
+bool isSignatureAtom(std::FILE* file, const AtomSpan& atom, const std::string& type) {
+    unsigned char uuid[sizeof kTagsSignatureUuid];
+    return type == "uuid" && tagsSeek(file, atom.start + kHeaderSize) &&
+           tagsReadExact(file, uuid, sizeof uuid) &&
+           std::memcmp(uuid, kTagsSignatureUuid, sizeof uuid) == 0;
+}
+
+// Walks meta's children by their headers, from the first one (behind meta's
+// version and flags) to the first that does not fit. Only the headers, the
+// signature atom and the content of children other than padding are read.
+void findInMeta(std::FILE* file, const AtomSpan& meta, std::vector<unsigned char>& buffer,
+                MetaFindings* found) {
+    std::int64_t position = meta.start + kHeaderSize + 4;
+    for (int n = 0; n < kMaxMetaChildren && position + kHeaderSize <= meta.end(); ++n) {
+        std::string type;
+        AtomSpan child;
+        child.start = position;
+        if (!tagsSeek(file, position) || TagsMp4ReadAtomHeader(file, 0, &type, &child.size) != OKAY)
+            return;
+        if (isSignatureAtom(file, child, type)) {
+            readSignatureAtom(file, child, meta.end(), found);
+            return;
+        }
+        if (child.size < kHeaderSize || child.end() > meta.end())
+            return;
+        if (!found->domain && type != "free" &&
+            rangeContains(file, child.start + kHeaderSize, child.end(), kTagsDomain, buffer))
+            found->domain = true;
+        position = child.end();
+    }
+}
+
+// Finds meta along moov (behind at most a few free atoms), mvhd, trak, udta.
+// Answers a result code: 10 with `meta` set, or why the layout is not ours.
+std::int32_t findMeta(std::FILE* file, AtomSpan* meta) {
+    const std::int64_t fileSize = tagsFileSize(file);
+    AtomSpan span;
+    std::int64_t position = kFtypSize;
+    int leadingFree = 0;
+    while (readExpected(file, position, fileSize, "free", &span) == Step::kOk) {
+        if (++leadingFree > kMaxLeadingFree)
+            return kMp4BadLayout;
+        position = span.end();
+    }
+    // Only the headers on the way matter here: an atom that claims more than
+    // the file holds simply leaves the next header unreadable.
+    for (const char* type : {"moov", "mvhd", "trak", "udta", "meta"}) {
+        const Step step = readExpected(file, position, fileSize, type, &span);
+        if (step != Step::kOk && !(step == Step::kBadSize && span.size >= kHeaderSize))
+            return kMp4BadLayout;
+        // Containers are entered, leaves skipped.
+        const bool container = std::strcmp(type, "mvhd") != 0 && std::strcmp(type, "trak") != 0;
+        position = container ? span.start + kHeaderSize : span.end();
+    }
+    *meta = span;
+    if (span.end() > fileSize || span.size < kHeaderSize + 4)
+        return kMp4MetaShort;
+    return kMp4Inserted;
+}
+
+int checkFile(const std::string& path, int* hasSignature, int* resultCode,
+              unsigned char markerFlags[4]) {
+    TagsFile file = tagsOpenForReading(path);
+    if (!file)
+        return NOT_OKAY;
+    Mp4FileTypeRecord fileType;
+    if (TagsMp4ReadFileType(file.get(), &fileType) != OKAY) {
+        *resultCode = fileType.kind;
+        return NOT_OKAY;
+    }
+    *resultCode = fileType.kind;
+    if (fileType.kind != 10)
+        return OKAY;
+    if (fileType.ftypSize != kFtypSize) {
+        *resultCode = kMp4BadLayout;
+        return OKAY;
+    }
+    AtomSpan meta;
+    const std::int32_t located = findMeta(file.get(), &meta);
+    if (located != kMp4Inserted) {
+        *resultCode = located;
+        return OKAY;
+    }
+    std::vector<unsigned char> buffer(kSearchBlock + kTagsDomain.size());
+    MetaFindings found;
+    found.resultCode = fileType.kind;
+    findInMeta(file.get(), meta, buffer, &found);
+    *resultCode = found.resultCode;
+    *hasSignature = found.signature || found.domain ? 1 : 0;
+    if (found.signature)
+        std::memcpy(markerFlags, found.flags, 4);
+    return OKAY;
+}
+
 }  // namespace
 
 int TagsMp4ReadFileType(std::FILE* file, Mp4FileTypeRecord* record) {
@@ -218,17 +374,10 @@ int TagsMp4ReadAtomHeader(std::FILE* file, std::uint32_t skip, std::string* type
     return OKAY;
 }
 
-int TagsMp4InsertZELTag(const std::string& sourcePath, const std::string& destinationPath,
-                        const std::string& markerText, int flag, std::int32_t* resultCode) {
-    if (resultCode == nullptr)
-        return NOT_OKAY;
-    *resultCode = kMp4IoFailure;
-    if (sourcePath.empty() || destinationPath.empty() || markerText.empty())
-        return NOT_OKAY;
-    if (markerText.size() > kTagsMaxMarkerLength) {
-        *resultCode = kMp4MarkerTooLong;
-        return OKAY;
-    }
+namespace {
+
+int insertSignature(const std::string& sourcePath, const std::string& destinationPath,
+                    const std::string& markerText, int flag, std::int32_t* resultCode) {
     TagsFile source = tagsOpenForReading(sourcePath);
     if (!source)
         return NOT_OKAY;
@@ -270,6 +419,27 @@ int TagsMp4InsertZELTag(const std::string& sourcePath, const std::string& destin
     return OKAY;
 }
 
+}  // namespace
+
+int TagsMp4InsertZELTag(const std::string& sourcePath, const std::string& destinationPath,
+                        const std::string& markerText, int flag, std::int32_t* resultCode) {
+    if (resultCode == nullptr)
+        return NOT_OKAY;
+    *resultCode = kMp4IoFailure;
+    if (sourcePath.empty() || destinationPath.empty() || markerText.empty())
+        return NOT_OKAY;
+    if (markerText.size() > kTagsMaxMarkerLength) {
+        *resultCode = kMp4MarkerTooLong;
+        return OKAY;
+    }
+    try {
+        return insertSignature(sourcePath, destinationPath, markerText, flag, resultCode);
+    } catch (const std::exception&) {
+        *resultCode = kMp4IoFailure;  // out of memory: nothing was signed
+        return NOT_OKAY;
+    }
+}
+
 int TagsMp4CheckZELTag(const std::string& path, int* hasSignature, int* resultCode,
                        unsigned char markerFlags[4]) {
     if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
@@ -279,77 +449,12 @@ int TagsMp4CheckZELTag(const std::string& path, int* hasSignature, int* resultCo
     std::memset(markerFlags, 0, 4);
     if (path.empty())
         return NOT_OKAY;
-    TagsFile file = tagsOpenForReading(path);
-    if (!file)
+    try {
+        return checkFile(path, hasSignature, resultCode, markerFlags);
+    } catch (const std::exception&) {
+        // Memory for the search buffer: the check could not be made.
+        *hasSignature = 0;
+        std::memset(markerFlags, 0, 4);
         return NOT_OKAY;
-    Mp4FileTypeRecord fileType;
-    if (TagsMp4ReadFileType(file.get(), &fileType) != OKAY) {
-        *resultCode = fileType.kind;
-        return NOT_OKAY;
     }
-    *resultCode = fileType.kind;
-    if (fileType.kind != 10)
-        return OKAY;
-    if (fileType.ftypSize != kFtypSize) {
-        *resultCode = kMp4BadLayout;
-        return OKAY;
-    }
-    const std::int64_t fileSize = tagsFileSize(file.get());
-
-    // moov (behind any free atoms), then mvhd, trak, udta and meta.
-    AtomSpan span;
-    std::int64_t position = kFtypSize;
-    Step step;
-    while ((step = readExpected(file.get(), position, fileSize, "free", &span)) == Step::kOk)
-        position = span.end();
-    // Only the headers on the way matter here: an atom that claims more than
-    // the file holds simply leaves the next header unreadable.
-    for (const char* type : {"moov", "mvhd", "trak", "udta", "meta"}) {
-        step = readExpected(file.get(), position, fileSize, type, &span);
-        if (step != Step::kOk && !(step == Step::kBadSize && span.size >= kHeaderSize)) {
-            *resultCode = kMp4BadLayout;
-            return OKAY;
-        }
-        // Containers are entered, leaves skipped.
-        const bool container = std::strcmp(type, "mvhd") != 0 && std::strcmp(type, "trak") != 0;
-        position = container ? span.start + kHeaderSize : span.end();
-    }
-
-    // The whole content of meta.
-    if (span.end() > fileSize) {
-        *resultCode = kMp4MetaShort;
-        return OKAY;
-    }
-    std::vector<unsigned char> content(span.size - kHeaderSize);
-    if (!tagsSeek(file.get(), position) ||
-        !tagsReadExact(file.get(), content.data(), content.size())) {
-        *resultCode = kMp4MetaShort;
-        return OKAY;
-    }
-
-    const std::ptrdiff_t at = tagsFindBytes(content.data(), content.size(), kTagsSignatureUuid,
-                                            sizeof kTagsSignatureUuid);
-    if (at >= 0) {
-        *hasSignature = 1;
-        const std::ptrdiff_t atomStart = at - 8;
-        std::uint32_t atomSize = 0;
-        if (atomStart < 0) {
-            *resultCode = kMp4BadLayout;
-        } else {
-            TagsGetBigEndian32(content.data() + atomStart, &atomSize);
-            if (std::int64_t{atomSize} - 40 > std::int64_t{kTagsMaxMarkerLength})
-                *resultCode = kMp4MarkerTooLong;
-            else if (atomSize < 40 ||
-                     static_cast<std::size_t>(atomStart) + atomSize > content.size())
-                *resultCode = kMp4BadLayout;  // the flags would lie outside the atom
-            else
-                std::memcpy(markerFlags, content.data() + atomStart + atomSize - 4, 4);
-        }
-        return OKAY;
-    }
-    if (tagsFindBytes(content.data(), content.size(),
-                      reinterpret_cast<const unsigned char*>(kTagsDomain.data()),
-                      kTagsDomain.size()) >= 0)
-        *hasSignature = 1;
-    return OKAY;
 }

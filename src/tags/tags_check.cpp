@@ -1,5 +1,7 @@
 #include "tags/tags_check.h"
 
+#include <exception>
+
 #include "platform/status.h"
 #include "tags/id3_signature.h"
 #include "tags/mp4_signature.h"
@@ -17,15 +19,10 @@ std::string tagsLowerExtension(const std::string& path) {
     return extension;
 }
 
-int TagsCheckZELTag(const std::string& path, int* hasSignature, int* bothFlags, int* checked,
-                    std::uint32_t* markerFlags) {
-    if (hasSignature == nullptr || bothFlags == nullptr || checked == nullptr)
-        return NOT_OKAY;
-    *hasSignature = 0;
-    *bothFlags = 0;
-    *checked = 0;
-    if (markerFlags != nullptr)
-        *markerFlags = 0;
+namespace {
+
+int checkByExtension(const std::string& path, int* hasSignature, int* bothFlags, int* checked,
+                     std::uint32_t* markerFlags) {
     const std::string extension = tagsLowerExtension(path);
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
@@ -49,6 +46,24 @@ int TagsCheckZELTag(const std::string& path, int* hasSignature, int* bothFlags, 
         *markerFlags = std::uint32_t{flags[0]} | (std::uint32_t{flags[1]} << 8) |
                        (std::uint32_t{flags[2]} << 16) | (std::uint32_t{flags[3]} << 24);
     return OKAY;
+}
+
+}  // namespace
+
+int TagsCheckZELTag(const std::string& path, int* hasSignature, int* bothFlags, int* checked,
+                    std::uint32_t* markerFlags) {
+    if (hasSignature == nullptr || bothFlags == nullptr || checked == nullptr)
+        return NOT_OKAY;
+    *hasSignature = 0;
+    *bothFlags = 0;
+    *checked = 0;
+    if (markerFlags != nullptr)
+        *markerFlags = 0;
+    try {
+        return checkByExtension(path, hasSignature, bothFlags, checked, markerFlags);
+    } catch (const std::exception&) {
+        return NOT_OKAY;  // out of memory: not checked
+    }
 }
 
 int TagsCheckZELTag(const std::string& path, int* hasSignature, int* bothFlags, int* checked) {

@@ -92,6 +92,71 @@ TEST_F(ConnectionTest, CloseAndRestart) {
     EXPECT_TRUE(hostIsRunning());
 }
 
+// Our own quit (close, restart) is no news for the window: only a quit by
+// someone else reaches it as "about to quit", before and after a restart.
+TEST_F(ConnectionTest, OwnQuitSendsNoQuitMessage) {
+    int timedOut = 1;
+    ASSERT_EQ(itunesSdkCloseItunes(context, timedOut), OKAY);
+    EXPECT_FALSE(hostIsRunning());
+    int hostUp = 0;
+    ASSERT_EQ(itunesSdkBringUpItunes(context, hostUp), OKAY);
+    ASSERT_EQ(hostUp, 1);
+    ASSERT_EQ(itunesSdkRestartItunes(context, hostUp), OKAY);
+    ASSERT_EQ(hostUp, 1);
+    EXPECT_NE(context->eventCookie, 0u);
+    EXPECT_EQ(hostFaults().calls("IiTunes.Quit"), 2);
+    EXPECT_EQ(window.count(quitMessage()), 0);
+
+    // Subscribed again: the host's events still arrive.
+    const std::string path = (sandbox.root() / "play.wav").string();
+    writeSilentWav(path, 2);
+    ASSERT_EQ(itunesSdkPlayerLoadFile(context, path), OKAY);
+    ASSERT_TRUE(window.waitFor(playMessage(), 1));
+    std::shared_ptr<IiTunes> other;
+    ASSERT_EQ(hostCreateInstance(other), S_OK);
+    ASSERT_EQ(other->Quit(), S_OK);
+    EXPECT_EQ(window.count(quitMessage()), 1);
+    EXPECT_EQ(context->hostQuitting.load(), 1);
+}
+
+// A message on its way to the window when the bridge is torn down is
+// finished before the teardown returns; nothing arrives after it.
+TEST_F(ConnectionTest, TeardownWaitsForAMessageOnItsWay) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool tearingDown = false;
+    std::atomic<bool> finished{false};
+    window.onMessage = [&](uint32_t message) {
+        if (message != playMessage())
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        started = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return tearingDown; });
+        lock.unlock();
+        // Give a teardown that does not wait the chance to return first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        finished = true;
+    };
+    const std::string path = (sandbox.root() / "play.wav").string();
+    writeSilentWav(path, 2);
+    ASSERT_EQ(itunesSdkPlayerLoadFile(context, path), OKAY);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return started; }));
+        tearingDown = true;
+        changed.notify_all();
+    }
+    // Without quitting the host, whose own quit would wait for the event too.
+    ASSERT_EQ(itunesSdkUninit(context, 0), OKAY);
+    EXPECT_TRUE(finished.load());
+    window.onMessage = nullptr;
+    std::shared_ptr<IiTunes> left;
+    ASSERT_EQ(hostCreateInstance(left), S_OK);
+    EXPECT_EQ(left->Quit(), S_OK);
+}
+
 TEST_F(ConnectionTest, IncompatibleHostIsClosedAgain) {
     ASSERT_EQ(itunesSdkUninit(context, 1), OKAY);
     // A host that does not confirm the version it is asked for.

@@ -272,13 +272,18 @@ TEST_F(PrefsTest, FilesTheEditCannotUse) {
     const Case cases[] = {
         {"missing", false, "", NOT_OKAY},
         {"empty", true, "", NOT_OKAY},
-        {"not xml", true, "\x01\x02 binary junk without tags", OKAY},
+        // Nowhere to put the entries: the edit is not done (the host would
+        // keep its old rate), and the file is not touched.
+        {"not xml", true, "\x01\x02 binary junk without tags", NOT_OKAY},
         {"no user preferences", true,
-         "<plist><dict><key>Other</key><dict>\n</dict></dict></plist>\n", OKAY},
+         "<plist><dict><key>Other</key><dict>\n</dict></dict></plist>\n", NOT_OKAY},
         {"user preferences without a dictionary", true,
          "<plist><dict><key>User Preferences</key><string>x</string><key>B</key><dict>"
          "</dict></dict></plist>",
-         OKAY},
+         NOT_OKAY},
+        {"entries but no user preferences", true,
+         "<plist><dict><key>iTunes.exe:AAC Encoder</key><data>AQ==</data></dict></plist>",
+         NOT_OKAY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +323,52 @@ TEST_F(PrefsTest, BackupEditRestoreGivesBackTheUsersFile) {
     EXPECT_EQ(readPrefs(), kUserPrefs);
     EXPECT_FALSE(std::filesystem::exists(backupPath));
     EXPECT_TRUE(issues.empty());
+}
+
+// A run that ends without its restore (a crash) leaves the edited file and
+// the user's original in the backup. The next start puts the original back
+// instead of backing up the edited file over it.
+TEST_F(PrefsTest, BackupLeftByACrashIsTheUsersFile) {
+    writePrefs(kUserPrefs);
+    int done = 0;
+    ASSERT_EQ(itunesSdkPrefsBackup(&engine, done), OKAY);
+    ASSERT_EQ(itunesSdkPrefsSetEncoderBitRate(&engine, 320, done), OKAY);
+    const std::string edited = readPrefs();
+    ASSERT_NE(edited, kUserPrefs);
+
+    ASSERT_EQ(itunesSdkPrefsBackup(&engine, done), OKAY);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(readPrefs(), kUserPrefs);
+    EXPECT_EQ(sandbox.readFile(backupPath), kUserPrefs);
+    EXPECT_TRUE(trace.has("      itunesSdkPrefsBackup: " + backupPath + " was left by a run"));
+    ASSERT_EQ(itunesSdkPrefsSetEncoderBitRate(&engine, 320, done), OKAY);
+    EXPECT_EQ(readPrefs(), edited);
+    ASSERT_EQ(itunesSdkPrefsRestore(&engine, done), OKAY);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(readPrefs(), kUserPrefs);
+    EXPECT_FALSE(std::filesystem::exists(backupPath));
+    EXPECT_TRUE(issues.empty());
+}
+
+// A preferences file kept elsewhere through a link stays a link: the edit and
+// the restore rewrite the file it points to.
+TEST_F(PrefsTest, LinkedPreferencesFileStaysALink) {
+    const std::filesystem::path real = sandbox.root() / "elsewhere" / "prefs.xml";
+    sandbox.writeFile(real.string(), kUserPrefs);
+    std::filesystem::create_directories(std::filesystem::path(prefsPath).parent_path());
+    std::filesystem::create_symlink(real, prefsPath);
+    int done = 0;
+    ASSERT_EQ(itunesSdkPrefsBackup(&engine, done), OKAY);
+    ASSERT_EQ(itunesSdkPrefsSetEncoderBitRate(&engine, 256, done), OKAY);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(prefsPath));
+    EXPECT_NE(sandbox.readFile(real.string()), kUserPrefs);
+    ASSERT_EQ(itunesSdkPrefsRestore(&engine, done), OKAY);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(prefsPath));
+    EXPECT_EQ(std::filesystem::read_symlink(prefsPath), real);
+    EXPECT_EQ(sandbox.readFile(real.string()), kUserPrefs);
+    EXPECT_FALSE(std::filesystem::exists(backupPath));
 }
 
 TEST_F(PrefsTest, MissingFilesRaiseTheirIssues) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "host/conversion.h"
 #include "host/tracks.h"
@@ -159,6 +161,83 @@ TEST_F(SongDetailsTest, TextTooLongForItsFieldIsRefused) {
     info.name = std::string(600, 'L');
     const TrackIds longName = addTrack(info);
     EXPECT_EQ(itunesSdkGetSongDetails(context, longName, artworkFolder, copy), NOT_OKAY);
+}
+
+// The artwork name in the work folder may hold an earlier run's file, or a
+// link planted there: either is replaced by a new file, never followed.
+TEST_F(SongDetailsTest, ArtworkFileIsCreatedAfreshNeverThroughALink) {
+    const TrackIds original = addTrack(fullInfo("/music/Original.m4a"));
+    ASSERT_EQ(itunesSdkUtilsAddArtworkFromFile(context, original, writeImage("a.png", kPng)), OKAY);
+    const std::string artwork = artworkFolder + "izel_album_art.png";
+    const std::string victim = writeImage("victim.txt", "keep me");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", [] {}},
+        {"an earlier artwork", [&] { sandbox.writeFile(artwork, "old artwork, longer than new"); }},
+        {"a link to another file", [&] { std::filesystem::create_symlink(victim, artwork); }},
+        {"a dangling link",
+         [&] { std::filesystem::create_symlink(artworkFolder + "new", artwork); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(artwork);
+        std::filesystem::remove(artworkFolder + "new");
+        c.plant();
+        ASSERT_EQ(itunesSdkGetSongDetails(context, original, artworkFolder, record), OKAY);
+        EXPECT_FALSE(std::filesystem::is_symlink(artwork));
+        EXPECT_EQ(sandbox.readFile(artwork), kPng);
+        EXPECT_EQ(sandbox.readFile(victim), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(artworkFolder + "new"));
+    }
+}
+
+// Capture failures name the wrapper that failed, not the expression.
+TEST_F(SongDetailsTest, CaptureFailuresNameTheFailedCall) {
+    const TrackIds original = addTrack(fullInfo("/music/o.m4a"));
+    hostFaults().failNext("IITTrack.get_Grouping", E_FAIL, 1);
+    EXPECT_EQ(itunesSdkGetSongDetails(context, original, artworkFolder, record), NOT_OKAY);
+    EXPECT_TRUE(
+        trace.has("      itunesSdkGetSongDetails: itunesSdk_IITTrack_get_Grouping() failed"));
+    EXPECT_FALSE(trace.has("(context"));
+}
+
+// The name an enhanced track will get (name, blank, appended text) is known
+// before the song's work starts, and must fit the field the capture fills.
+TEST_F(SongDetailsTest, EnhancedNameMustFitItsField) {
+    struct Case {
+        const char* name;
+        std::string songName;
+        std::string appendText;
+        int fits;
+    };
+    const std::vector<Case> cases = {
+        {"short", "Song", " / iZEL", 1},
+        {"exactly 511 characters", std::string(503, 'n'), " / iZEL", 1},
+        {"512 characters", std::string(504, 'n'), " / iZEL", 0},
+        {"511 characters in more bytes", std::string(499, 'n') + "éééé", " / iZEL", 1},
+        {"no appended text", std::string(511, 'n'), "", 1},
+        {"the name alone too long", std::string(512, 'n'), "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fits = -1;
+        ASSERT_EQ(itunesSdkEnhancedNameFits(c.songName, c.appendText, fits), OKAY);
+        EXPECT_EQ(fits, c.fits);
+        const TrackIds ids = addTrack(c.songName, "/music/n.m4a");
+        fits = -1;
+        ASSERT_EQ(itunesSdkEnhancedTrackNameFits(context, ids, c.appendText, fits), OKAY);
+        EXPECT_EQ(fits, c.fits);
+        // What fits is what the capture of the enhanced track accepts.
+        ASSERT_EQ(itunesSdkUtilsUpdateTrackName(context, ids, c.appendText), OKAY);
+        EXPECT_EQ(itunesSdkGetSongDetails(context, ids, artworkFolder, copy),
+                  c.fits == 1 ? OKAY : NOT_OKAY);
+    }
+    int fits = -1;
+    EXPECT_EQ(itunesSdkEnhancedTrackNameFits(nullptr, TrackIds{}, "x", fits), NOT_OKAY);
+    EXPECT_EQ(fits, 0);
 }
 
 TEST_F(SongDetailsTest, ComparisonRules) {

@@ -16,11 +16,14 @@ TEST_F(TracksTest, LibraryListSkipsStreamsAndMissingFiles) {
     addTrack("Two", "/music/Two.mp3");
     addTrack("Gone", "");
     addTrack("Three", "/music/Three.wav");
+    // A file without an extension cannot be processed; the others still can.
+    addTrack("Bare", "/music.d/Bare");
     ItunesSdkSongList list;
     int count = -1;
     ASSERT_EQ(itunesSdkGetMainLibrarySongs(context, list, count), OKAY);
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(list.size(), 5u);
+    EXPECT_EQ(list.size(), 6u);
+    EXPECT_EQ(trace.count("itunesSdkGetMainLibrarySongs: No extension, skipped: /music.d/Bare"), 1);
     std::string name;
     ASSERT_EQ(itunesSdkGetSongName(context, list[2].ids, name, 512), OKAY);
     EXPECT_EQ(name, "Three");
@@ -28,6 +31,25 @@ TEST_F(TracksTest, LibraryListSkipsStreamsAndMissingFiles) {
     EXPECT_EQ(trace.count("itunesSdkGetMainLibrarySongs: File is missing"), 1);
     EXPECT_EQ(trace.count("               itunesSdkGetMainLibrarySongs: Song added to array"), 3);
     EXPECT_EQ(context->enumerationBusy.load(), 0);
+}
+
+// A bring-up that gives up leaves the context without the host: the listing
+// fails instead of answering an empty library.
+TEST_F(TracksTest, LibraryListFailsAfterABringUpThatGaveUp) {
+    addTrack("One", "/music/One.m4a");
+    std::shared_ptr<IiTunes> other;
+    ASSERT_EQ(hostCreateInstance(other), S_OK);
+    ASSERT_EQ(other->Quit(), S_OK);  // the host went away under us
+    hostFaults().failCreation(E_FAIL, 20);
+    int hostUp = 1;
+    ASSERT_EQ(itunesSdkBringUpItunes(context, hostUp), OKAY);
+    EXPECT_EQ(hostUp, 0);
+    EXPECT_FALSE(context->application());
+    EXPECT_EQ(context->eventCookie, 0u);
+    ItunesSdkSongList list;
+    int count = -1;
+    EXPECT_EQ(itunesSdkGetMainLibrarySongs(context, list, count), NOT_OKAY);
+    EXPECT_EQ(count, 0);
 }
 
 TEST_F(TracksTest, StopRequestEndsTheEnumerationAfterTheCurrentTrack) {

@@ -83,6 +83,9 @@ TEST(Id3Header, KindFromVersionOrTrailer) {
         {"v2.3", concat({id3Header(3, 0, 1048578), Bytes(300, 0)}), OKAY, 2, 7, 1048578},
         {"v2.4", concat({id3Header(4, 0, 1), Bytes(300, 0)}), OKAY, 2, 8, 1},
         {"v2.5", concat({id3Header(5, 0, 1), Bytes(300, 0)}), OKAY, 2, 1, 1},
+        // A size byte with its top bit set is read as it stands, not masked.
+        {"size byte 0x80", concat({bytesOf("ID3"), Bytes{3, 0, 0, 0, 0, 1, 0x80}, Bytes(300, 0)}),
+         OKAY, 2, 7, 256},
         {"ID3v1 only", v1Only, OKAY, 1, 2, 0},
         {"no tag", fakeAudio(300), OKAY, 0, 1, 0},
         {"short, no tag", fakeAudio(127), NOT_OKAY, 0, 1, 0},
@@ -224,6 +227,9 @@ TEST(Id3Insert, FilesItCannotSignAreLeftAlone) {
         {"over the size limit", concat({id3Header(3, 0, 1048579), fakeAudio(500)}), OKAY, -6},
         {"tag past the end of the file", concat({id3Header(3, 0, 900), tagContent(3, 400)}),
          NOT_OKAY, -2},
+        {"size bytes not sync-safe",
+         concat({bytesOf("ID3"), Bytes{3, 0, 0, 0, 0, 0, 0x90}, tagContent(3, 16), fakeAudio(500)}),
+         OKAY, -1},
         {"too short to look for a trailer", fakeAudio(100), NOT_OKAY, -2},
     };
     for (const Case& c : cases) {
@@ -280,6 +286,10 @@ TEST(Id3Check, DomainMarkerOrUuidAnywhereInTheTag) {
         {"over the size limit", concat({id3Header(4, 0, 1048579), audio}), OKAY, 0, -6, 0},
         {"ID3v1 only", v1Only, OKAY, 0, 2, 0},
         {"tag past the end", concat({id3Header(3, 0, 5000), audio}), NOT_OKAY, 0, 7, 0},
+        {"size bytes not sync-safe, domain inside",
+         concat({bytesOf("ID3"), Bytes{3, 0, 0, 0, 0, 0, 0xa0},
+                 id3TextFrame(3, "COMM", "eng x izel.example"), audio}),
+         OKAY, 0, -1, 0},
         {"empty", {}, NOT_OKAY, 0, -2, 0},
     };
     TempFolder folder;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "child_process.h"
 #include "platform/status.h"
 #include "tags/tag_file_io.h"
 #include "tags/tag_fixtures.h"
@@ -331,4 +332,75 @@ TEST(Mp4Check, FindsSignatureOrDomainAndSurvivesBrokenAtoms) {
     unsigned char flags[4];
     EXPECT_EQ(TagsMp4CheckZELTag(folder.file("missing.m4a"), &has, &code, flags), NOT_OKAY);
     EXPECT_EQ(TagsMp4CheckZELTag(folder.path(), &has, &code, flags), NOT_OKAY);
+}
+
+// Files made to cost a check time or memory. The check walks meta's children
+// by their headers and reads the signature atom alone, so a tag that claims
+// gigabytes (a sparse file: free on disk) is answered within a small memory
+// limit, and the walk to moov stops after a few padding atoms.
+TEST(Mp4Check, HostileFilesCostLittle) {
+    TempFolder folder;
+    Mp4Fixture fixture;
+    ASSERT_EQ(insert(folder, fixture.build()).code, kMp4Inserted);
+    const Bytes signedFile = readBytes(folder.file("out.m4a"));
+    auto behindFreeAtoms = [&](int count) {
+        Bytes file = signedFile;
+        Bytes pads;
+        for (int i = 0; i < count; ++i) {
+            const Bytes pad = mp4Atom("free", {});
+            pads.insert(pads.end(), pad.begin(), pad.end());
+        }
+        file.insert(file.begin() + 32, pads.begin(), pads.end());
+        return file;
+    };
+    // ftyp moov{mvhd trak udta{meta{hdlr ilst <children>}}}, meta claiming
+    // 3.75 GiB; the file is cut to that length, the rest is a hole.
+    constexpr std::uint32_t kMetaSize = 0xF0000000u;
+    auto sparse = [&](const Bytes& children) {
+        const Bytes metaStart = concat({be32(kMetaSize), bytesOf("meta"), Bytes(4, 0),
+                                        mp4Atom("hdlr", Bytes(25, 0)), children});
+        const std::uint32_t udtaSize = kMetaSize + 8;
+        const std::uint32_t moovSize =
+            udtaSize + 8 + static_cast<std::uint32_t>(fixture.mvhd.size() + fixture.trak.size());
+        return concat({fixture.ftyp, be32(moovSize), bytesOf("moov"), fixture.mvhd, fixture.trak,
+                       be32(udtaSize), bytesOf("udta"), metaStart});
+    };
+    const std::int64_t sparseLength = 32 + 8 + static_cast<std::int64_t>(fixture.mvhd.size()) +
+                                      static_cast<std::int64_t>(fixture.trak.size()) + 8 +
+                                      kMetaSize;
+    const Bytes ilst = mp4Atom("ilst", mp4TextItem("\xa9"
+                                                   "cmt",
+                                                   "     ZEL Enhanced - izel.example"));
+    const Bytes hugeFree = concat({be32(kMetaSize - 200), bytesOf("free")});
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::int64_t length;  // 0: as written
+        int status;
+        int has;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"three free atoms before moov", behindFreeAtoms(3), 0, OKAY, 1, 10},
+        {"a hundred thousand free atoms before moov", behindFreeAtoms(100000), 0, OKAY, 0, -1},
+        {"sparse meta, a hole behind ilst", sparse(ilst), sparseLength, OKAY, 1, 10},
+        {"sparse meta, hole right behind hdlr", sparse({}), sparseLength, OKAY, 0, 10},
+        {"sparse meta, a huge free child", sparse(concat({ilst, hugeFree})), sparseLength, OKAY, 1,
+         10},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.file("hostile.m4a");
+        writeBytes(path, c.file);
+        if (c.length > 0) {
+            ASSERT_EQ(truncate(path.c_str(), c.length), 0) << c.name;
+        }
+        const ChildOutcome outcome =
+            runLimited(RLIMIT_AS, addressSpaceWithRoom(64 << 20), [&](std::array<int, 3>& out) {
+                unsigned char flags[4];
+                out[0] = TagsMp4CheckZELTag(path, &out[1], &out[2], flags);
+            });
+        ASSERT_TRUE(outcome.exited) << c.name;
+        EXPECT_EQ(outcome.values, (std::array<int, 3>{c.status, c.has, c.code})) << c.name;
+    }
 }
