@@ -80,9 +80,33 @@ int collectCandidates(ZelpEngine* engine, std::vector<ProcessListEntry>& candida
     return OKAY;
 }
 
+TrackIds listEntryIds(ZelpEngine* engine, int32_t index) {
+    std::lock_guard<std::mutex> lock(engine->runMutex);
+    return engine->processingList[static_cast<size_t>(index)].ids;
+}
+
+// A song whose enhanced name (its name and the appended text) would not fit
+// the name field fails its checks only after all the work: it is given up
+// before the work starts.
+bool enhancedNameTooLong(ZelpEngine* engine, const TrackIds& ids) {
+    int appendFlag = 0, fits = 1;
+    std::string appendText;
+    if (itunesZelpSettingsGetAppendingTrackNameString(engine, appendFlag, appendText) != OKAY ||
+        appendFlag == 0)
+        return false;
+    if (itunesSdkEnhancedTrackNameFits(engine->host, ids, appendText, fits) != OKAY || fits != 0)
+        return false;
+    zelpFailure(engine, "****** itunesZelp_ProcessTasks: the enhanced name of (" +
+                            zelpIdsText(ids) + ") would be too long; the song is not processed.");
+    return true;
+}
+
 // One song, up to four attempts. OKAY to go on with the next song; `ended`
 // when the run must end here (a stop, or a song that failed its checks).
 int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& ended) {
+    if (enhancedNameTooLong(engine, listEntryIds(engine, index)))
+        return itunesZelp_LastNotProcessedAddSong(engine, listEntryIds(engine, index),
+                                                  ACTION_GIVEN_UP);
     for (int attempts = 0;;) {
         if (engine->stopRequested.load() != 0) {
             ended = true;
@@ -110,12 +134,8 @@ int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& e
         }
         if (attempts >= kMaxAttempts) {
             zelpTrace(engine, "****** itunesZelp_ProcessTasks: Reached max retries and gave up.");
-            TrackIds ids;
-            {
-                std::lock_guard<std::mutex> lock(engine->runMutex);
-                ids = engine->processingList[static_cast<size_t>(index)].ids;
-            }
-            if (itunesZelp_LastNotProcessedAddSong(engine, ids, ACTION_GIVEN_UP) != OKAY) {
+            if (itunesZelp_LastNotProcessedAddSong(engine, listEntryIds(engine, index),
+                                                   ACTION_GIVEN_UP) != OKAY) {
                 zelpFailure(engine,
                             "****** itunesZelp_ProcessTasks: Failed to add to last not processed "
                             "list.");

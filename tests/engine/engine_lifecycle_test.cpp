@@ -10,6 +10,7 @@
 
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
+#include "host/connection.h"
 #include "host/host_fixture.h"
 #include "host/prefs.h"
 #include "mediahost/encoder_prefs.h"
@@ -76,6 +77,33 @@ TEST_F(EngineLifecycleTest, PreferencesCarryTheBitWidthFromStartToShutdown) {
     EXPECT_EQ(sandbox.readFile(prefs), original);
     EXPECT_FALSE(fs::exists(backup));
     EXPECT_EQ(itunesZelpShutdown(engine, 0), NOT_OKAY);  // no engine
+}
+
+// A bit rate changed in the options while the program runs: the host quits
+// without the window hearing "about to quit", the encoder preferences carry
+// the new rate, the host is back with its events, and shutdown still puts
+// the user's file back. The same rate again touches nothing.
+TEST_F(EngineLifecycleTest, ABitRateChangeRestartsTheHostAroundThePreferences) {
+    int hostStarted = 0;
+    ASSERT_EQ(start(1, hostStarted), OKAY);
+    const uint32_t quitMessage = engine->host->quitMessage;
+    int changed = 0;
+    ASSERT_EQ(itunesZelpChangeBitRate(engine, 320, changed), OKAY);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(window.count(quitMessage), 0);
+    EXPECT_EQ(encoderBitRatesFromFile(prefs).aacKbps, 320);
+    int running = 0;
+    ASSERT_EQ(itunesSdkIsItunesRunning(engine->host, running), OKAY);
+    EXPECT_EQ(running, 1);
+    ASSERT_EQ(itunesZelpChangeBitRate(engine, 320, changed), OKAY);
+    EXPECT_EQ(changed, 0);
+    // Refused while a run is active.
+    engine->state.store(STATE_PROCESSING);
+    EXPECT_EQ(itunesZelpChangeBitRate(engine, 256, changed), NOT_OKAY);
+    engine->state.store(STATE_IDLE);
+
+    ASSERT_EQ(itunesZelpShutdown(engine, 1), OKAY);
+    EXPECT_EQ(sandbox.readFile(prefs), original);
 }
 
 TEST_F(EngineLifecycleTest, AStartModeOutsideTheRangeMakesNoConnection) {

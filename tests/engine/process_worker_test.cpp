@@ -403,3 +403,24 @@ TEST_F(RunContractTest, AFailedRunSaysSoWithoutTheFinishedMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A song whose enhanced name would not fit is given up before any work is
+// done for it, rather than failing its checks at the end four times.
+TEST_F(ProcessWorkerTest, ASongWhoseEnhancedNameWouldNotFitIsGivenUpAtOnce) {
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetAppendingTrackNameString(&engine, 1, "/ iZEL"), OKAY);
+    const TrackIds song = selectedMp3("Wordy");
+    std::shared_ptr<IITTrack> track;
+    ASSERT_EQ(itunesSdkGet_ITrackByIDs(context, song, track), OKAY);
+    ASSERT_EQ(track->put_Name(std::string(505, 'w')), S_OK);
+    engine.runKind.store(RUN_SELECTED_SONGS);
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    EXPECT_EQ(count(itunesZelp_LastProcessedGetCount), 0);
+    ASSERT_EQ(count(itunesZelp_LastNotProcessedGetCount), 1);
+    EXPECT_EQ(hostFaults().calls("IiTunes.ConvertTrack2"), 0);
+    EXPECT_EQ(libraryPaths(context), std::vector<std::string>{at("Wordy.mp3")});
+}
+
+}  // namespace
