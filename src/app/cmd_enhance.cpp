@@ -158,11 +158,11 @@ int reportRun(Console& console, EngineSession& session, int32_t outcome) {
     const std::string summary = finishedRunSummary(notProcessedSongs(engine));
     if (!summary.empty())
         console.line(summary);
-    else if (outcome == RUN_OUTCOME_FINISHED)
-        console.line(uiString(STR_PROCESSING_COMPLETE));
-    reportEnhancedFiles(console, engine);
     const bool clean =
         outcome == RUN_OUTCOME_FINISHED && summary.empty() && session.window().issueCount() == 0;
+    if (clean)
+        console.line(uiString(STR_PROCESSING_COMPLETE));
+    reportEnhancedFiles(console, engine);
     return clean ? kExitOk : kExitNotAll;
 }
 

@@ -144,7 +144,9 @@ TEST_F(EnhanceCli, CtrlCStopsTheRunAndPutsThePreferencesBack) {
     EXPECT_EQ(r.status, 130) << r.output;
     EXPECT_EQ(r.output.find("Processing is complete."), std::string::npos) << r.output;
     EXPECT_EQ(readFile(prefs_), prefsBefore_);
-    // Both originals are still in the library.
+    // The song stopped half-way left no enhanced file, and both originals
+    // are still in the library.
+    EXPECT_TRUE(enhancedFiles().empty());
     const CliResult list = izel("library list");
     EXPECT_NE(list.output.find("/Long.mp3"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("/Later.mp3"), std::string::npos) << list.output;
@@ -189,6 +191,29 @@ TEST_F(EnhanceCli, ALibraryRunAsksFirstAndRunsNothingOnNo) {
     const CliResult r = runCommand("echo y | " + command("enhance library"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(enhancedFiles().size(), 1u) << r.output;
+}
+
+TEST_F(EnhanceCli, AReplacedSongsBackupIsCountedAndRestored) {
+    importSong("Tune", 2);
+    ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
+    ASSERT_EQ(izel("library select Tune").status, 0);
+    CliResult r = izel("enhance selected");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(fs::exists(dir_ / "music" / "Tune.mp3"));
+    r = izel("backups");
+    EXPECT_EQ(r.output, "You have 1 original song backed up.\n");
+    r = runCommand("echo n | " + command("backups delete") + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("iZEL Delete Backups\n\nYou have 1 original song backed up.\n\nClick "
+                            "OK to delete the backup in order to free up disk space.\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(izel("backups count").output, "You have 1 original song backed up.\n");
+    r = izel("backups restore --yes");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "music" / "Tune.mp3"));
+    EXPECT_EQ(izel("backups").output, "You have 0 original song backed up.\n");
+    EXPECT_NE(izel("library list").output.find("/Tune.mp3"), std::string::npos);
 }
 
 TEST_F(EnhanceCli, BadCommandLinesAreUsageErrors) {
