@@ -14,6 +14,9 @@ int printUsage() {
                  "       izel config get NAME | set NAME VALUE | list\n"
                  "       izel enhance-wav IN.wav OUT.wav [options]\n"
                  "       izel tag check FILE... | insert SRC DST [--flag 0|1]\n"
+                 "       izel enhance selected|library|cd [--yes]\n"
+                 "       izel status\n"
+                 "       izel backups [count|restore|delete] [--yes]\n"
                  "       izel library init | import PATH... | list | playlists | playlist ... |\n"
                  "                    select TRACK... | selection | remove TRACK... |\n"
                  "                    convert TRACK --encoder NAME | cd ... | device ...\n");
@@ -40,5 +43,11 @@ int main(int argc, char** argv) {
         return cmdTag(args);
     if (command == "library")
         return cmdLibrary(args);
+    if (command == "enhance")
+        return cmdEnhance(args);
+    if (command == "status")
+        return cmdStatus(args);
+    if (command == "backups")
+        return cmdBackups(args);
     return printUsage();
 }

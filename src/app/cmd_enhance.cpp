@@ -1,0 +1,204 @@
+// izel enhance selected|library|cd [--yes]: a processing run at the terminal,
+// as the window runs one: its progress, the issues it raises, and at the end
+// the songs it did not process and where the enhanced files went.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "app/commands.h"
+#include "app/confirm.h"
+#include "app/console.h"
+#include "app/engine_session.h"
+#include "app/exit_codes.h"
+#include "app/run_progress.h"
+#include "app/stop_signal.h"
+#include "engine/process_results.h"
+#include "engine/process_run.h"
+#include "engine/process_worker.h"
+#include "engine/selection_analysis.h"
+#include "engine/settings.h"
+#include "engine/zelp_engine.h"
+#include "platform/status.h"
+#include "ui/text/run_summary.h"
+#include "ui/text/status_lines.h"
+#include "ui/text/ui_strings.h"
+
+namespace {
+
+// The window's timer period.
+constexpr auto kTick = std::chrono::milliseconds(100);
+
+const char* const kUsage = "usage: izel enhance selected|library|cd [--yes]\n";
+
+struct EnhanceArgs {
+    int32_t runKind = 0;
+    bool yes = false;
+};
+
+std::optional<EnhanceArgs> parseArgs(const std::vector<std::string>& args) {
+    EnhanceArgs parsed;
+    for (const std::string& arg : args) {
+        if (arg == "--yes" && !parsed.yes)
+            parsed.yes = true;
+        else if (arg == "selected" && parsed.runKind == 0)
+            parsed.runKind = RUN_SELECTED_SONGS;
+        else if (arg == "library" && parsed.runKind == 0)
+            parsed.runKind = RUN_ENTIRE_LIBRARY;
+        else if (arg == "cd" && parsed.runKind == 0)
+            parsed.runKind = RUN_AUDIO_CD;
+        else
+            return std::nullopt;
+    }
+    if (parsed.runKind == 0)
+        return std::nullopt;
+    return parsed;
+}
+
+std::string checkBox(int on, const std::string& label) {
+    return std::string(on != 0 ? "[x] " : "[ ] ") + label;
+}
+
+// The Enhance Entire Library dialog: its texts and the choices it shows.
+bool confirmLibraryRun(Console& console, ZelpEngine* engine) {
+    int replace = 0, backup = 0, append = 0;
+    std::string appendText;
+    itunesZelpSettingsGetRemoveOriginal(engine, replace);
+    itunesZelpSettingsGetBackupBeforeReplace(engine, backup);
+    itunesZelpSettingsGetAppendingTrackNameString(engine, append, appendText);
+    console.line(dialogText(6300) + "\n\n" + enhanceLibraryIntroText() + "\n\n" +
+                 enhanceLibraryDurationText() + "\n");
+    console.line(checkBox(replace, dialogText(6302)));
+    console.line(checkBox(replace != 0 && backup != 0, dialogText(6308)));
+    console.line(checkBox(append, dialogText(6303)) + (append != 0 ? ": " + appendText : ""));
+    return confirmOnTerminal(console, "\n" + dialogText(6306) + "?");
+}
+
+// Before a run of the selected songs: the selection as the window analyses
+// it. Empty when there is something to enhance, else the exit status after
+// saying why not.
+std::optional<int> checkSelection(Console& console, ZelpEngine* engine) {
+    if (itunesZelpAnalyseSelection(engine) != OKAY) {
+        console.line("izel enhance: the host's selection could not be read");
+        return kExitNotAll;
+    }
+    SelectionSummary selection;
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_TO_PROCESS, selection.toProcess);
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_NOT_PROCESSABLE, selection.notProcessable);
+    if (selection.toProcess > 0)
+        return std::nullopt;
+    if (selection.notProcessable == 0) {
+        console.line(uiString(STR_SELECT_A_SONG_FIRST));
+        return kExitNotAll;
+    }
+    auto& a = selection.actions;
+    itunesZelpSelectionGetReasonCounts(engine, a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
+                                       a[10], a[11], a[12], a[14]);
+    const StatusLines lines = idleStatusLines(selection);
+    console.line(lines.line1 + "\n" + lines.line2);
+    return kExitNotAll;
+}
+
+RunSnapshot snapshot(ZelpEngine* engine) {
+    RunSnapshot run;
+    itunesZelpProcessGetProgress(engine, run.state, run.count, run.index, run.title, run.progress);
+    return run;
+}
+
+// Follows the run until it ends or a stop is signalled; answers its outcome.
+int32_t followRun(Console& console, EngineSession& session) {
+    ZelpEngine* engine = session.engine();
+    RunProgress progress(console);
+    int32_t outcome = RUN_OUTCOME_NONE;
+    while (outcome == RUN_OUTCOME_NONE) {
+        if (stopSignalled() || session.window().hostQuitting()) {
+            itunesZelpProcessStop(engine);
+            break;
+        }
+        progress.show(snapshot(engine));
+        std::this_thread::sleep_for(kTick);
+        itunesZelpProcessGetOutcome(engine, outcome);
+    }
+    itunesZelpProcessWait(engine, outcome);
+    progress.close();
+    return outcome;
+}
+
+std::vector<NotProcessedSong> notProcessedSongs(ZelpEngine* engine) {
+    int32_t count = 0;
+    itunesZelp_LastNotProcessedGetCount(engine, count);
+    std::vector<NotProcessedSong> songs(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        NotProcessedSong& song = songs[static_cast<size_t>(i)];
+        itunesZelp_LastNotProcessedGetTitle(engine, i, song.title);
+        itunesZelp_LastNotProcessedGetArtist(engine, i, song.artist);
+        itunesZelp_LastNotProcessedGetReason(engine, i, song.reason);
+    }
+    return songs;
+}
+
+void reportEnhancedFiles(Console& console, ZelpEngine* engine) {
+    int32_t count = 0;
+    itunesZelp_LastProcessedGetCount(engine, count);
+    for (int32_t i = 0; i < count; ++i) {
+        std::string originalPath, enhancedPath, originalTitle, enhancedTitle;
+        itunesZelp_LastProcessedGetFullpaths(engine, i, originalPath, enhancedPath);
+        itunesZelp_LastProcessedGetTitles(engine, i, originalTitle, enhancedTitle);
+        // A replaced original has left the library: name the song by its copy.
+        const std::string& title = originalTitle.empty() ? enhancedTitle : originalTitle;
+        console.line("Enhanced \"" + title + "\": " + enhancedPath);
+    }
+}
+
+// What the window says once a run has finished; answers the exit status.
+int reportRun(Console& console, EngineSession& session, int32_t outcome) {
+    ZelpEngine* engine = session.engine();
+    const std::string summary = finishedRunSummary(notProcessedSongs(engine));
+    if (!summary.empty())
+        console.line(summary);
+    const bool clean =
+        outcome == RUN_OUTCOME_FINISHED && summary.empty() && session.window().issueCount() == 0;
+    if (clean)
+        console.line(uiString(STR_PROCESSING_COMPLETE));
+    reportEnhancedFiles(console, engine);
+    return clean ? kExitOk : kExitNotAll;
+}
+
+int enhance(Console& console, EngineSession& session, const EnhanceArgs& args) {
+    ZelpEngine* engine = session.engine();
+    if (args.runKind == RUN_ENTIRE_LIBRARY && !args.yes && !confirmLibraryRun(console, engine))
+        return stopSignalled() ? kExitInterrupted : kExitOk;
+    if (args.runKind == RUN_SELECTED_SONGS) {
+        if (const std::optional<int> status = checkSelection(console, engine))
+            return *status;
+    }
+    if (stopSignalled())
+        return kExitInterrupted;
+    if (itunesZelpProcessStart(engine, args.runKind) != OKAY) {
+        console.line("izel enhance: the run could not be started");
+        return kExitCannotStart;
+    }
+    const int32_t outcome = followRun(console, session);
+    const int status = reportRun(console, session, outcome);
+    return stopSignalled() ? kExitInterrupted : status;
+}
+
+}  // namespace
+
+int cmdEnhance(const std::vector<std::string>& args) {
+    const std::optional<EnhanceArgs> parsed = parseArgs(args);
+    if (!parsed) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    installStopSignals();
+    Console console(stdout, ::isatty(::fileno(stdout)) != 0);
+    EngineSession session(console);
+    if (const std::optional<int> status = session.start())
+        return *status;
+    if (stopSignalled())
+        return kExitInterrupted;
+    return enhance(console, session, *parsed);
+}

@@ -1,0 +1,65 @@
+// izel status: what the window shows for the host's current selection: the
+// two status lines, and each selected song with what a run would do with it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "app/commands.h"
+#include "app/console.h"
+#include "app/engine_session.h"
+#include "app/exit_codes.h"
+#include "engine/selection_analysis.h"
+#include "platform/status.h"
+#include "ui/text/action_texts.h"
+#include "ui/text/status_lines.h"
+#include "ui/text/ui_strings.h"
+
+namespace {
+
+SelectionSummary selectionSummary(ZelpEngine* engine) {
+    SelectionSummary s;
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_TO_PROCESS, s.toProcess);
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_NOT_PROCESSABLE, s.notProcessable);
+    auto& a = s.actions;
+    itunesZelpSelectionGetReasonCounts(engine, a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
+                                       a[10], a[11], a[12], a[14]);
+    return s;
+}
+
+void printSongs(Console& console, ZelpEngine* engine) {
+    int count = 0;
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_SELECTED, count);
+    if (count > 0)
+        console.line(uiString(STR_NAME) + "\t" + uiString(STR_ARTIST) + "\tAction");
+    for (int i = 0; i < count; ++i) {
+        std::string title, artist, album;
+        int action = 0;
+        if (itunesZelpSelectionGetSong(engine, i, title, artist, album, action) == OKAY)
+            console.line(title + "\t" + artist + "\t" + selectionActionText(action));
+    }
+}
+
+}  // namespace
+
+int cmdStatus(const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        std::fputs("usage: izel status\n", stderr);
+        return kExitUsage;
+    }
+    Console console(stdout, false);
+    EngineSession session(console);
+    if (const std::optional<int> status = session.start())
+        return *status;
+    ZelpEngine* engine = session.engine();
+    if (itunesZelpAnalyseSelection(engine) != OKAY) {
+        console.line("izel status: the host's selection could not be read");
+        return kExitNotAll;
+    }
+    const StatusLines lines = idleStatusLines(selectionSummary(engine));
+    for (const std::string* line : {&lines.line1, &lines.line2})
+        if (!line->empty())
+            console.line(*line);
+    printSongs(console, engine);
+    return kExitOk;
+}

@@ -1,0 +1,35 @@
+#include "ui/text/message_texts.h"
+
+#include <cstdio>
+
+#include "ui/text/ui_strings.h"
+
+namespace {
+
+constexpr int32_t kFirstIssue = 1;
+constexpr int32_t kLastIssue = 15;
+
+std::string countedText(int youHave, int one, int many, int count) {
+    char number[24];
+    std::snprintf(number, sizeof number, " %d ", count);
+    return uiString(youHave) + number + uiString(count <= 1 ? one : many);
+}
+
+}  // namespace
+
+std::string issueMessageText(int32_t code, const std::string* detail) {
+    if (code < kFirstIssue || code > kLastIssue)
+        return "";
+    const std::string text = uiString(STR_ISSUE_BASE + code);
+    if (detail == nullptr || detail->empty())
+        return text;
+    return text + "\n   " + *detail;
+}
+
+std::string restoreBackupsText(int count) {
+    return countedText(STR_RESTORE_YOU_HAVE, STR_RESTORE_ONE, STR_RESTORE_MANY, count);
+}
+
+std::string deleteBackupsText(int count) {
+    return countedText(STR_DELETE_YOU_HAVE, STR_DELETE_ONE, STR_DELETE_MANY, count);
+}

@@ -1,0 +1,230 @@
+// izel enhance, status and backups end to end through the binary, the real
+// media host and its codecs: two generated songs enhanced as copies; a run
+// stopped with Ctrl-C gives the host's preferences file back as it was; a
+// second copy of the program does nothing; a declined library run runs
+// nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "cli_run.h"
+#include "platform/instance_lock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInstanceName = "{F13E6209-D324-4cfe-B6FD-1EF2836E416E}";
+
+class EnhanceCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("izel_enhance_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        for (const char* folder : {"music", "data", "config", "tmp", "run"})
+            fs::create_directories(dir_ / folder);
+        ASSERT_EQ(izel("library init").status, 0);
+        prefs_ = dir_ / "config" / "Apple Computer" / "iTunes" / "iTunesPrefs.xml";
+        prefsBefore_ = readFile(prefs_);
+        ASSERT_FALSE(prefsBefore_.empty());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The environment that keeps the host, settings, work files and the
+    // single-instance lock inside the test's folder.
+    std::string environment() const {
+        std::string env;
+        const std::pair<const char*, const char*> vars[] = {{"XDG_DATA_HOME", "data"},
+                                                            {"XDG_CONFIG_HOME", "config"},
+                                                            {"TMPDIR", "tmp"},
+                                                            {"XDG_RUNTIME_DIR", "run"}};
+        for (const auto& [name, folder] : vars)
+            env += std::string(name) + "='" + (dir_ / folder).string() + "' ";
+        return env + "IZEL_SOUND=off ";
+    }
+    std::string command(const std::string& args) const {
+        return environment() + IZEL_BINARY + " " + args;
+    }
+    CliResult izel(const std::string& args) { return runCommand(command(args) + " 2>&1"); }
+
+    // A tagged MP3 of a sine tone, imported into the host.
+    void importSong(const std::string& title, int seconds) {
+        const fs::path path = dir_ / "music" / (title + ".mp3");
+        const std::string make =
+            "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=" + std::to_string(seconds) +
+            "' -ac 2 -ar 44100 -metadata title='" + title +
+            "' -metadata artist=Band -metadata album=Record '" + path.string() + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        const CliResult r = izel("library import '" + path.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<fs::path> enhancedFiles() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(dir_ / "music"))
+            if (entry.path().filename().string().find("iZEL") != std::string::npos)
+                files.push_back(entry.path());
+        return files;
+    }
+
+    fs::path dir_;
+    fs::path prefs_;
+    std::string prefsBefore_;
+};
+
+// The path at the end of each "Enhanced "title": path" line.
+std::vector<std::string> enhancedPaths(const std::string& output) {
+    std::vector<std::string> paths;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Enhanced \"", 0) == 0)
+            paths.push_back(line.substr(line.find("\": ") + 3));
+    return paths;
+}
+
+TEST_F(EnhanceCli, TwoSelectedSongsBecomeSignedCopies) {
+    importSong("Tune A", 3);
+    importSong("Tune B", 3);
+    ASSERT_EQ(izel("library select 'Tune A' 'Tune B'").status, 0);
+    CliResult r = izel("status");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output,
+              "Press ENHANCE to create\nenhanced copies of your songs.\nName\tArtist\tAction\n"
+              "Tune A\tBand\tenhance: new enhanced copy beside the original\n"
+              "Tune B\tBand\tenhance: new enhanced copy beside the original\n");
+
+    r = izel("enhance selected");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Without a terminal: one line per status change, then the summary.
+    EXPECT_NE(
+        r.output.find("Processing in progress...\nSong 1 of 2 : Tune A\nSong 2 of 2 : Tune B\n"
+                      "Processing is complete.\n"),
+        std::string::npos)
+        << r.output;
+    const std::vector<std::string> paths = enhancedPaths(r.output);
+    ASSERT_EQ(paths.size(), 2u) << r.output;
+    for (const std::string& path : paths) {
+        const CliResult check = izel("tag check '" + path + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_NE(check.output.find("\tenhanced\t"), std::string::npos) << check.output;
+    }
+    EXPECT_EQ(readFile(prefs_), prefsBefore_);
+
+    // Enhanced once, the songs are not enhanced again.
+    r = izel("status");
+    EXPECT_EQ(r.output.rfind("An iZEL enhanced version of\nselected song already exists.\n", 0), 0u)
+        << r.output;
+    r = izel("enhance selected");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(enhancedFiles().size(), 2u);
+}
+
+TEST_F(EnhanceCli, CtrlCStopsTheRunAndPutsThePreferencesBack) {
+    importSong("Long", 90);
+    importSong("Later", 3);
+    ASSERT_EQ(izel("library select Long Later").status, 0);
+    RunningCommand run("env " + command("enhance selected"));
+    ASSERT_TRUE(run.waitForOutput("Song 1 of 2 : Long")) << run.finish().output;
+    run.signal(SIGINT);
+    const CliResult r = run.finish();
+    EXPECT_EQ(r.status, 130) << r.output;
+    EXPECT_EQ(r.output.find("Processing is complete."), std::string::npos) << r.output;
+    EXPECT_EQ(readFile(prefs_), prefsBefore_);
+    // The song stopped half-way left no enhanced file, and both originals
+    // are still in the library.
+    EXPECT_TRUE(enhancedFiles().empty());
+    const CliResult list = izel("library list");
+    EXPECT_NE(list.output.find("/Long.mp3"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("/Later.mp3"), std::string::npos) << list.output;
+}
+
+TEST_F(EnhanceCli, ASecondCopySaysSoAndDoesNothing) {
+    importSong("Tune", 2);
+    ASSERT_EQ(izel("library select Tune").status, 0);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    {
+        SingleInstanceLock first(kInstanceName);
+        ASSERT_TRUE(first.acquired());
+        for (const char* args :
+             {"enhance selected", "enhance library --yes", "status", "backups"}) {
+            SCOPED_TRACE(args);
+            const CliResult r = izel(args);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.output, "iZEL is already running.\n");
+        }
+    }
+    old != nullptr ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(enhancedFiles().empty());
+    EXPECT_EQ(readFile(prefs_), prefsBefore_);
+}
+
+TEST_F(EnhanceCli, ALibraryRunAsksFirstAndRunsNothingOnNo) {
+    importSong("Tune", 2);
+    for (const char* answer : {"n", "", "maybe"}) {
+        SCOPED_TRACE(answer);
+        const CliResult r =
+            runCommand("printf '" + std::string(answer) + "\\n' | " + command("enhance library"));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("iZEL - Enhance Entire Library\n\nYou are about to enhance all the "
+                                "non-enhanced songs from your library.\n\nClick OK to Continue."),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("Processing"), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(enhancedFiles().empty());
+    const CliResult r = runCommand("echo y | " + command("enhance library"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(enhancedFiles().size(), 1u) << r.output;
+}
+
+TEST_F(EnhanceCli, AReplacedSongsBackupIsCountedAndRestored) {
+    importSong("Tune", 2);
+    ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
+    ASSERT_EQ(izel("library select Tune").status, 0);
+    CliResult r = izel("enhance selected");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(fs::exists(dir_ / "music" / "Tune.mp3"));
+    r = izel("backups");
+    EXPECT_EQ(r.output, "You have 1 original song backed up.\n");
+    r = runCommand("echo n | " + command("backups delete") + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("iZEL Delete Backups\n\nYou have 1 original song backed up.\n\nClick "
+                            "OK to delete the backup in order to free up disk space.\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(izel("backups count").output, "You have 1 original song backed up.\n");
+    r = izel("backups restore --yes");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "music" / "Tune.mp3"));
+    EXPECT_EQ(izel("backups").output, "You have 0 original song backed up.\n");
+    EXPECT_NE(izel("library list").output.find("/Tune.mp3"), std::string::npos);
+}
+
+TEST_F(EnhanceCli, BadCommandLinesAreUsageErrors) {
+    for (const char* args :
+         {"enhance", "enhance bogus", "enhance selected cd", "enhance selected --yes --yes",
+          "status now", "backups count restore", "backups --no"}) {
+        SCOPED_TRACE(args);
+        const CliResult r = izel(args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find("usage: izel "), std::string::npos) << r.output;
+    }
+}
+
+}  // namespace
