@@ -1,15 +1,15 @@
 // izel config: read and change the user's settings through the engine's
 // getters and setters, so the command sees exactly what a run would see.
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "app/commands.h"
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
 #include "platform/status.h"
+#include "platform/text_utils.h"
+#include "platform/trace_log.h"
 
 namespace {
 
@@ -23,17 +23,25 @@ struct ConfigEntry {
     Setter set;  // empty: the value cannot be set
 };
 
+// Numbers on the command line follow the settings store's one rule: a plain
+// decimal, nothing else.
 bool parseInt(const std::string& text, int& value) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    long parsed = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < INT_MIN || parsed > INT_MAX)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
+    return textParseDecimal(text, value);
 }
+
+// The engine's failure lines (a settings store that cannot be read, whose
+// defaults are then shown) reach the user on standard error, each once.
+class StderrTrace final : public CSlout {
+  public:
+    int WriteLineW(int, const std::string& text) override {
+        if (shown_.insert(text).second)
+            std::fprintf(stderr, "izel: %s\n", text.c_str());
+        return 0;
+    }
+
+  private:
+    std::set<std::string> shown_;
+};
 
 Getter intGetter(int (*get)(ZelpEngine*, int&)) {
     return [get](ZelpEngine* engine, std::string& out) {
@@ -48,7 +56,7 @@ Setter intSetter(int (*set)(ZelpEngine*, int, std::string*)) {
     return [set](ZelpEngine* engine, const std::string& text, std::string* why) {
         int value = 0;
         if (!parseInt(text, value)) {
-            *why = "\"" + text + "\" is not a whole number";
+            *why = "\"" + text + "\" is not a plain decimal number";
             return NOT_OKAY;
         }
         return set(engine, value, why);
@@ -74,20 +82,19 @@ Getter windowGetter(bool x) {
     };
 }
 
-// The flag and the text are stored together; each command changes one.
+// The flag and the text are stored together; each command changes one, and
+// the other is kept as the store holds it at that moment (one locked
+// read-modify-write, so concurrent commands never lose a change).
 Setter appendingSetter(bool flag) {
     return [flag](ZelpEngine* engine, const std::string& value, std::string* why) {
-        int use = 1;
-        std::string text;
-        if (itunesZelpSettingsGetAppendingTrackNameString(engine, use, text) != OKAY) {
-            *why = "cannot read the current appended text";
+        if (!flag)
+            return itunesZelpSettingsChangeAppendingTrackNameString(engine, nullptr, &value, why);
+        int use = 0;
+        if (!parseInt(value, use)) {
+            *why = "\"" + value + "\" is not a plain decimal number";
             return NOT_OKAY;
         }
-        if (flag && !parseInt(value, use)) {
-            *why = "\"" + value + "\" is not a whole number";
-            return NOT_OKAY;
-        }
-        return itunesZelpSettingsSetAppendingTrackNameString(engine, use, flag ? text : value, why);
+        return itunesZelpSettingsChangeAppendingTrackNameString(engine, &use, nullptr, why);
     };
 }
 
@@ -163,7 +170,9 @@ int printValue(ZelpEngine& engine, const ConfigEntry& entry, bool withName) {
 }  // namespace
 
 int cmdConfig(const std::vector<std::string>& args) {
+    StderrTrace trace;
     ZelpEngine engine;
+    engine.traceWriter = &trace;
     if (args.size() == 1 && args[0] == "list") {
         int status = 0;
         for (const ConfigEntry& entry : configEntries()) {

@@ -1,8 +1,6 @@
 #include "engine/settings.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdio>
 
 #include "engine/engine_trace.h"
 #include "engine/zelp_engine.h"
@@ -59,28 +57,23 @@ bool accepted(Accept accept, int value) {
     return false;
 }
 
-// A stored number is a whole decimal text that fits 32 bits; anything else
-// (blank, "256kbps", an overflow) is not a number.
-bool parseDecimal(const std::string& text, int& value) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    long parsed = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end != text.c_str() + text.size() || parsed < INT_MIN || parsed > INT_MAX) {
-        return false;
-    }
-    value = static_cast<int>(parsed);
-    return true;
+// The settings store could not be read: the getters go on with the defaults
+// (a key that cannot be opened is "not set", Part 1.5), and the reason is
+// traced.
+void traceUnreadable(ZelpEngine* engine, const std::string& why) {
+    if (!why.empty())
+        zelpFailure(engine, "itunesZelpSettings: settings store unreadable, defaults used: " + why);
 }
 
 int readInt(ZelpEngine* engine, const IntSetting& setting, int& value, bool traceRead = false) {
     value = setting.defaultValue;
     int exists = 0;
     std::string text;
-    if (itunesZelpSettingsReadValue(setting.group, setting.name, exists, text) != OKAY) {
+    std::string why;
+    if (itunesZelpSettingsReadValue(setting.group, setting.name, exists, text, &why) != OKAY) {
         return NOT_OKAY;
     }
+    traceUnreadable(engine, why);
     if (traceRead && engine->traceOn != nullptr) {
         int root = 0;
         std::string keyPath;
@@ -92,10 +85,27 @@ int readInt(ZelpEngine* engine, const IntSetting& setting, int& value, bool trac
                       keyPath.c_str(), exists, exists ? text.c_str() : "");
         zelpTrace(engine, line);
     }
+    // A stored number is a plain decimal (textParseDecimal); anything else
+    // (" 1", "+1", "1 ", "256kbps", an overflow) is not a number.
     int parsed = 0;
-    if (exists && parseDecimal(text, parsed) && accepted(setting.accept, parsed))
+    if (exists && textParseDecimal(text, parsed) && accepted(setting.accept, parsed))
         value = parsed;
     return OKAY;
+}
+
+// Why an appended text cannot be used, or empty when it can: it is part of
+// every enhanced track's name, so it must fit (511 characters), be valid
+// UTF-8 and hold no control character (a line break, a tab, ...).
+std::string appendedTextFault(const std::string& text) {
+    if (textCountChars(text) > kMaxAppendingTrackNameChars)
+        return "the appended text is longer than 511 characters";
+    if (!textIsValidUtf8(text))
+        return "the appended text is not valid UTF-8";
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "the appended text holds a control character (such as a line break)";
+    }
+    return {};
 }
 
 int writeInt(const IntSetting& setting, int value, std::string* why) {
@@ -129,11 +139,15 @@ int itunesZelpSettingsGetAppendingTrackNameString(ZelpEngine* engine, int& use, 
         return NOT_OKAY;
     int exists = 0;
     std::string stored;
-    if (itunesZelpSettingsReadValue(SETTINGS_KEY_USER, kAppendingTextName, exists, stored) !=
+    std::string why;
+    if (itunesZelpSettingsReadValue(SETTINGS_KEY_USER, kAppendingTextName, exists, stored, &why) !=
         OKAY) {
         return NOT_OKAY;
     }
-    if (exists && textCountChars(stored) <= kMaxAppendingTrackNameChars)
+    traceUnreadable(engine, why);
+    // The setter's rule is the accepted set on read: a text it would refuse
+    // (stored by other means) reads as the default.
+    if (exists && appendedTextFault(stored).empty())
         text = stored;
     return OKAY;
 }
@@ -190,23 +204,59 @@ int itunesZelpSettingsSetConversionBitWidth(ZelpEngine* engine, int value, std::
 
 int itunesZelpSettingsSetAppendingTrackNameString(ZelpEngine* engine, int use,
                                                   const std::string& text, std::string* why) {
+    return itunesZelpSettingsChangeAppendingTrackNameString(engine, &use, &text, why);
+}
+
+int itunesZelpSettingsChangeAppendingTrackNameString(ZelpEngine* engine, const int* use,
+                                                     const std::string* text, std::string* why) {
     if (engine == nullptr)
         return NOT_OKAY;
-    // A text the getter could not give back would be lost silently: refuse it.
-    if (textCountChars(text) > kMaxAppendingTrackNameChars) {
+    // A text the getter could not give back, or that no track name should
+    // carry, is refused rather than stored.
+    if (text != nullptr) {
+        std::string fault = appendedTextFault(*text);
+        if (!fault.empty()) {
+            if (why)
+                *why = fault;
+            return NOT_OKAY;
+        }
+    }
+    if (use != nullptr && !accepted(kUseAppending.accept, *use)) {
         if (why)
-            *why = "the appended text is longer than 511 characters";
+            *why = std::to_string(*use) + " is not an accepted value of " + kUseAppending.name;
         return NOT_OKAY;
     }
-    if (!accepted(kUseAppending.accept, use)) {
-        if (why)
-            *why = std::to_string(use) + " is not an accepted value of " + kUseAppending.name;
-        return NOT_OKAY;
-    }
-    if (itunesZelpSettingsWriteValue(SETTINGS_KEY_USER, kAppendingTextName, text, why) != OKAY) {
-        return NOT_OKAY;
-    }
-    return writeInt(kUseAppending, use, why);
+    // The flag and the text are written together, the one not given taken
+    // from the store (as its getter reads it) under the same lock, so two
+    // writers changing one each never lose the other's change.
+    return itunesZelpSettingsUpdate(
+        SETTINGS_KEY_USER,
+        [&](SettingsEdit& edit) {
+            int newUse = kUseAppending.defaultValue;
+            std::string newText = kDefaultAppendingTrackNameString;
+            int exists = 0;
+            std::string stored;
+            if (use != nullptr) {
+                newUse = *use;
+            } else {
+                edit.read(SETTINGS_KEY_USER, kUseAppending.name, exists, stored);
+                int parsed = 0;
+                if (exists && textParseDecimal(stored, parsed) &&
+                    accepted(kUseAppending.accept, parsed))
+                    newUse = parsed;
+            }
+            if (text != nullptr) {
+                newText = *text;
+            } else {
+                edit.read(SETTINGS_KEY_USER, kAppendingTextName, exists, stored);
+                if (exists && appendedTextFault(stored).empty())
+                    newText = stored;
+            }
+            if (edit.write(SETTINGS_KEY_USER, kAppendingTextName, newText, why) != OKAY)
+                return NOT_OKAY;
+            return edit.write(SETTINGS_KEY_USER, kUseAppending.name, std::to_string(newUse), why);
+        },
+        why);
 }
 
 int itunesZelpSettingsSetAlwaysOnTop(ZelpEngine* engine, int value, std::string* why) {

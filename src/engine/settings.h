@@ -43,6 +43,15 @@ int itunesZelpSettingsSetConversionBitWidth(ZelpEngine* engine, int value,
 int itunesZelpSettingsSetAppendingTrackNameString(ZelpEngine* engine, int use,
                                                   const std::string& text,
                                                   std::string* why = nullptr);
+// The flag, the text or both (a null pointer keeps the stored value, or the
+// default), checked as the setter checks them and written together in one
+// locked read-modify-write of the store. The appended text is refused when
+// it is longer than 511 characters, not valid UTF-8, or holds a control
+// character such as a line break; a stored text of that kind reads as the
+// default.
+int itunesZelpSettingsChangeAppendingTrackNameString(ZelpEngine* engine, const int* use,
+                                                     const std::string* text,
+                                                     std::string* why = nullptr);
 int itunesZelpSettingsSetAlwaysOnTop(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetBringUpPlayback(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value,

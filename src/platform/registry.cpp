@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -111,11 +114,18 @@ bool parseHeader(const std::string& line, std::string& key) {
     return key.find_first_of("\r\n") == std::string::npos;
 }
 
+// A hive saved by a Windows editor is the same text: a UTF-8 byte-order mark
+// at the start and a carriage return before each line break are dropped (and
+// are not written back when the hive is rewritten).
 Hive parseHive(const std::string& text) {
     Hive hive;
-    std::istringstream in(text);
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, kBom.size(), kBom) == 0 ? text.substr(kBom.size())
+                                                                  : text);
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (!line.empty() && line.front() == '[') {
             HiveBlock block;
             block.validHeader = parseHeader(line, block.key);
@@ -157,21 +167,66 @@ const HiveBlock* findKey(const Hive& hive, const std::string& key) {
     return nullptr;
 }
 
+// A line that no longer counts, kept for the reader of the file.
+constexpr const char* kSupersededMark = "; superseded: ";
+
+bool isCommentOrBlank(const std::string& line) {
+    return line.empty() || line.front() == ';';
+}
+
+// The key a damaged header line was meant to name: the text after '[' up to
+// its last ']' (or the end), without surrounding blanks.
+std::string looseHeaderKey(const std::string& line) {
+    size_t end = line.rfind(']');
+    std::string key =
+        line.substr(1, end == std::string::npos || end == 0 ? std::string::npos : end - 1);
+    size_t first = key.find_first_not_of(" \t");
+    size_t last = key.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
+}
+
+// Sets the key's value. The written value is the only one that counts from
+// then on, whatever else the file holds: the key's first block gets the value
+// line right under its header, and every other line that stood for the key
+// (a damaged value line, stray text in its block, a second block of the same
+// key, a block whose damaged header names the key) is turned into a comment,
+// so neither a later repair of those lines nor a reader's choice among
+// duplicates can bring an old value back. Nothing is dropped: the superseded
+// lines stay in the file as comments.
 void setKey(Hive& hive, const std::string& key, const std::string& value) {
     std::string line = "@=\"" + escapeValue(value) + "\"";
+    bool written = false;
     for (HiveBlock& block : hive.blocks) {
+        if (!block.validHeader && sameKey(looseHeaderKey(block.lines[0]), key)) {
+            for (std::string& old : block.lines) {
+                if (!isCommentOrBlank(old))
+                    old = kSupersededMark + old;
+            }
+            continue;
+        }
         if (!block.validHeader || !sameKey(block.key, key))
             continue;
-        if (block.valueLine >= 0) {
-            block.lines[block.valueLine] = line;
-        } else {
-            // A damaged value line stays; the new one comes first and wins.
-            block.lines.insert(block.lines.begin() + 1, line);
-            block.valueLine = 1;
+        std::vector<std::string> lines;
+        if (!written)
+            lines = {block.lines[0], line};
+        for (size_t i = written ? 0 : 1; i < block.lines.size(); ++i) {
+            if (!written && static_cast<int>(i) == block.valueLine)
+                continue;  // the old value, replaced
+            const std::string& old = block.lines[i];
+            lines.push_back(isCommentOrBlank(old) ? old : kSupersededMark + old);
         }
-        block.value = value;
-        return;
+        block.lines = std::move(lines);
+        if (written) {
+            block.validHeader = false;
+            block.valueLine = -1;
+        } else {
+            block.valueLine = 1;
+            block.value = value;
+            written = true;
+        }
     }
+    if (written)
+        return;
     if (hive.preamble.empty() && hive.blocks.empty())
         hive.preamble.push_back(kHiveBanner);
     HiveBlock block;
@@ -184,10 +239,16 @@ void setKey(Hive& hive, const std::string& key, const std::string& value) {
 }
 
 // Reads the whole hive; a missing file is an empty hive. Anything but a
-// readable regular file is a failure.
-int readHiveText(const std::string& path, std::string& text, std::string* why) {
+// readable regular file is a failure, and answers at once: the open does not
+// wait for a writer (a FIFO in place of the hive), and what it opened is
+// refused unless it is a regular file. `mode` receives the file's permissions
+// (0 when there is no file).
+int readHiveText(const std::string& path, std::string& text, std::string* why,
+                 mode_t* mode = nullptr) {
     text.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (mode)
+        *mode = 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return OKAY;
@@ -202,6 +263,8 @@ int readHiveText(const std::string& path, std::string& text, std::string* why) {
         ::close(fd);
         return NOT_OKAY;
     }
+    if (mode)
+        *mode = st.st_mode & 07777;
     char buffer[8192];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -257,10 +320,63 @@ int writeAll(int fd, const std::string& text) {
     return OKAY;
 }
 
-// Writes the text next to the hive and renames it over the hive.
-int replaceHive(const std::string& path, const std::string& text, std::string* why) {
+std::string baseNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that a hive path stands for: the path itself or, when it is a
+// symbolic link, the end of its chain of links (which need not exist yet).
+// A rewrite replaces that file, so a linked hive stays a link.
+int resolveHiveTarget(const std::string& path, std::string& target, std::string* why) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec))) {
+            target = current.string();
+            return OKAY;
+        }
+        fs::path link = fs::read_symlink(current, ec);
+        if (ec) {
+            if (why)
+                *why = current.string() + ": " + ec.message();
+            return NOT_OKAY;
+        }
+        current = link.is_absolute() ? link : current.parent_path() / link;
+    }
+    if (why)
+        *why = path + ": " + std::strerror(ELOOP);
+    return NOT_OKAY;
+}
+
+// Temporary copies have the hive's name followed by this; one left by a
+// writer that died is removed by the next write (which holds the lock, so no
+// live writer owns one).
+constexpr const char* kTempInfix = ".tmp.";
+
+void sweepTempFiles(const std::string& hiveFile) {
+    const std::string prefix = baseNameOf(hiveFile) + kTempInfix;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folderOf(hiveFile), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            ::unlink(it->path().c_str());
+    }
+}
+
+// Writes the text next to the hive's file (the link's target for a linked
+// hive) and renames it over that file, keeping the file's permissions.
+int replaceHive(const std::string& path, const std::string& text, mode_t mode, std::string* why) {
+    std::string target;
+    if (resolveHiveTarget(path, target, why) != OKAY)
+        return NOT_OKAY;
+    sweepTempFiles(target);
+    if (target != path)
+        sweepTempFiles(path);
     std::ostringstream tmpName;
-    tmpName << path << ".tmp." << ::getpid() << '.' << std::this_thread::get_id();
+    tmpName << target << kTempInfix << ::getpid() << '.' << std::this_thread::get_id();
     std::string tmp = tmpName.str();
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -268,13 +384,14 @@ int replaceHive(const std::string& path, const std::string& text, std::string* w
             *why = tmp + ": " + std::strerror(errno);
         return NOT_OKAY;
     }
-    bool ok = writeAll(fd, text) == OKAY && ::fsync(fd) == 0;
+    bool ok =
+        (mode == 0 || ::fchmod(fd, mode) == 0) && writeAll(fd, text) == OKAY && ::fsync(fd) == 0;
     int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0)
+    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0)
         return OKAY;
     if (why)
-        *why = path + ": " + std::strerror(ok ? errno : savedErrno);
+        *why = target + ": " + std::strerror(ok ? errno : savedErrno);
     ::unlink(tmp.c_str());
     return NOT_OKAY;
 }
@@ -329,14 +446,18 @@ int registryHivePath(int root, std::string& path) {
     return NOT_OKAY;
 }
 
-int registryReadKey(int root, const std::string& keyPath, int& exists, std::string& value) {
+int registryReadKey(int root, const std::string& keyPath, int& exists, std::string& value,
+                    std::string* why) {
     exists = 0;
     std::string path;
-    if (registryHivePath(root, path) != OKAY)
+    if (registryHivePath(root, path) != OKAY) {
+        if (why)
+            *why = "no settings hive for root " + std::to_string(root);
         return NOT_OKAY;
+    }
     std::string text;
-    if (readHiveText(path, text, nullptr) != OKAY)
-        return NOT_OKAY;
+    if (readHiveText(path, text, why) != OKAY)
+        return OKAY;  // an unreadable hive: every key reads as not set
     Hive hive = parseHive(text);
     const HiveBlock* block = findKey(hive, keyPath);
     if (block == nullptr)
@@ -346,17 +467,46 @@ int registryReadKey(int root, const std::string& keyPath, int& exists, std::stri
     return OKAY;
 }
 
-int registryWriteKey(int root, const std::string& keyPath, const std::string& value,
-                     std::string* why) {
+namespace {
+
+bool validKeyPath(const std::string& keyPath) {
+    return !keyPath.empty() && keyPath.find_first_of("\r\n]") == std::string::npos;
+}
+
+class HiveEdit final : public RegistryEdit {
+  public:
+    explicit HiveEdit(Hive& hive) : hive_(hive) {}
+    void read(const std::string& keyPath, int& exists, std::string& value) override {
+        exists = 0;
+        if (const HiveBlock* block = findKey(hive_, keyPath)) {
+            exists = 1;
+            value = block->value;
+        }
+    }
+    int write(const std::string& keyPath, const std::string& value, std::string* why) override {
+        if (!validKeyPath(keyPath)) {
+            if (why)
+                *why = "invalid key path";
+            return NOT_OKAY;
+        }
+        setKey(hive_, keyPath, value);
+        changed_ = true;
+        return OKAY;
+    }
+    bool changed() const { return changed_; }
+
+  private:
+    Hive& hive_;
+    bool changed_ = false;
+};
+
+}  // namespace
+
+int registryUpdate(int root, const std::function<int(RegistryEdit&)>& edit, std::string* why) {
     std::string path;
     if (registryHivePath(root, path) != OKAY) {
         if (why)
             *why = "no settings hive for root " + std::to_string(root);
-        return NOT_OKAY;
-    }
-    if (keyPath.empty() || keyPath.find_first_of("\r\n]") != std::string::npos) {
-        if (why)
-            *why = "invalid key path";
         return NOT_OKAY;
     }
     if (makeFolders(folderOf(path), why) != OKAY)
@@ -367,10 +517,27 @@ int registryWriteKey(int root, const std::string& keyPath, const std::string& va
             *why = path + ".lock: " + std::strerror(errno);
         return NOT_OKAY;
     }
+    // A hive that cannot be read is not rewritten: what it holds would be lost.
     std::string text;
-    if (readHiveText(path, text, why) != OKAY)
+    mode_t mode = 0;
+    if (readHiveText(path, text, why, &mode) != OKAY)
         return NOT_OKAY;
     Hive hive = parseHive(text);
-    setKey(hive, keyPath, value);
-    return replaceHive(path, serializeHive(hive), why);
+    HiveEdit hiveEdit(hive);
+    if (edit(hiveEdit) != OKAY)
+        return NOT_OKAY;
+    if (!hiveEdit.changed())
+        return OKAY;
+    return replaceHive(path, serializeHive(hive), mode, why);
+}
+
+int registryWriteKey(int root, const std::string& keyPath, const std::string& value,
+                     std::string* why) {
+    if (!validKeyPath(keyPath)) {
+        if (why)
+            *why = "invalid key path";
+        return NOT_OKAY;
+    }
+    return registryUpdate(
+        root, [&](RegistryEdit& edit) { return edit.write(keyPath, value, why); }, why);
 }

@@ -86,13 +86,13 @@ int itunesZelpSettingsBuildKeyPath(int number, const std::string& name, int& roo
 }
 
 int itunesZelpSettingsReadValue(int number, const std::string& name, int& exists,
-                                std::string& value) {
+                                std::string& value, std::string* why) {
     exists = 0;
     int root = 0;
     std::string keyPath;
     if (itunesZelpSettingsBuildKeyPath(number, name, root, keyPath) != OKAY)
         return NOT_OKAY;
-    return registryReadKey(root, keyPath, exists, value);
+    return registryReadKey(root, keyPath, exists, value, why);
 }
 
 int itunesZelpSettingsWriteValue(int number, const std::string& name, const std::string& value,
@@ -105,6 +105,56 @@ int itunesZelpSettingsWriteValue(int number, const std::string& name, const std:
         return NOT_OKAY;
     }
     return registryWriteKey(root, keyPath, value, why);
+}
+
+namespace {
+
+// Builds key paths for a SettingsEdit over one hive's RegistryEdit.
+class GroupEdit final : public SettingsEdit {
+  public:
+    GroupEdit(int root, RegistryEdit& edit) : root_(root), edit_(edit) {}
+    void read(int number, const std::string& name, int& exists, std::string& value) override {
+        exists = 0;
+        int root = 0;
+        std::string keyPath;
+        if (itunesZelpSettingsBuildKeyPath(number, name, root, keyPath) == OKAY && root == root_)
+            edit_.read(keyPath, exists, value);
+    }
+    int write(int number, const std::string& name, const std::string& value,
+              std::string* why) override {
+        int root = 0;
+        std::string keyPath;
+        if (itunesZelpSettingsBuildKeyPath(number, name, root, keyPath) != OKAY || root != root_) {
+            if (why)
+                *why = "settings group " + std::to_string(number) + " is not in this hive";
+            return NOT_OKAY;
+        }
+        return edit_.write(keyPath, value, why);
+    }
+
+  private:
+    int root_;
+    RegistryEdit& edit_;
+};
+
+}  // namespace
+
+int itunesZelpSettingsUpdate(int number, const std::function<int(SettingsEdit&)>& edit,
+                             std::string* why) {
+    int root = 0;
+    std::string keyPath;
+    if (itunesZelpSettingsBuildKeyPath(number, "", root, keyPath) != OKAY) {
+        if (why)
+            *why = "unknown settings group " + std::to_string(number);
+        return NOT_OKAY;
+    }
+    return registryUpdate(
+        root,
+        [&](RegistryEdit& registryEdit) {
+            GroupEdit groupEdit(root, registryEdit);
+            return edit(groupEdit);
+        },
+        why);
 }
 
 int itunesZelpGetFolder(int number, std::string& folder) {
@@ -163,6 +213,8 @@ int itunesZelpGetFolder(int number, std::string& folder) {
             folder = local + "iZEL/300";
             break;
         case FOLDER_SIBLING_PROGRAM:
+            // A choice, not a fault: the Part names "kelvarnix_sm.exe"; a
+            // Linux program carries no ".exe", so the file is Apps/kelvarnix_sm.
             folder = top + "/Apps/kelvarnix_sm";
             break;
         default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Where the system's settings live in the hives, and the folders it works in.
@@ -22,11 +23,31 @@ enum SettingsKeyGroup {
 int itunesZelpSettingsBuildKeyPath(int number, const std::string& name, int& root,
                                    std::string& keyPath);
 
-// Reads / writes one value by group and name through the hives.
+// Reads / writes one value by group and name through the hives. A hive that
+// cannot be read reads as "not set" with the reason in `why` (see
+// registryReadKey).
 int itunesZelpSettingsReadValue(int number, const std::string& name, int& exists,
-                                std::string& value);
+                                std::string& value, std::string* why = nullptr);
 int itunesZelpSettingsWriteValue(int number, const std::string& name, const std::string& value,
                                  std::string* why = nullptr);
+
+// Values by group and name inside itunesZelpSettingsUpdate.
+class SettingsEdit {
+  public:
+    virtual void read(int number, const std::string& name, int& exists, std::string& value) = 0;
+    virtual int write(int number, const std::string& name, const std::string& value,
+                      std::string* why) = 0;
+
+  protected:
+    ~SettingsEdit() = default;
+};
+
+// One read-modify-write of the hive that holds group `number`, under the
+// hive's lock (registryUpdate): `edit` answers OKAY to keep its writes, all
+// saved together, or NOT_OKAY to drop them. Reads and writes of a group in
+// another hive are refused.
+int itunesZelpSettingsUpdate(int number, const std::function<int(SettingsEdit&)>& edit,
+                             std::string* why = nullptr);
 
 // Folder numbers of the folder lookup.
 enum FolderNumber {
@@ -41,7 +62,7 @@ enum FolderNumber {
     FOLDER_APPS = 1010,
     FOLDER_INIT = 1011,
     FOLDER_DATA = 1012,
-    FOLDER_SIBLING_PROGRAM = 1013,
+    FOLDER_SIBLING_PROGRAM = 1013,  // the sibling program's file (no ".exe" on Linux)
 };
 
 // The folder of a number, without a trailing '/' except for the work folder.

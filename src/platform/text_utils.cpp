@@ -192,6 +192,26 @@ std::string textToUpper(std::string_view text) {
     return out;
 }
 
+bool textParseDecimal(std::string_view text, int& value) {
+    std::size_t pos = (!text.empty() && text[0] == '-') ? 1 : 0;
+    if (pos == text.size())
+        return false;
+    long long parsed = 0;
+    for (std::size_t i = pos; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        parsed = parsed * 10 + (text[i] - '0');
+        if (parsed > 2147483648LL)
+            return false;
+    }
+    if (pos == 1)
+        parsed = -parsed;
+    if (parsed > 2147483647LL)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
 int textCompare(std::string_view a, std::string_view b, std::size_t maxChars, bool caseSensitive) {
     std::size_t pa = 0;
     std::size_t pb = 0;

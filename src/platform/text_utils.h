@@ -52,6 +52,11 @@ std::string textToUpper(std::string_view text);
 // a prefix of the other sorts first.
 int textCompare(std::string_view a, std::string_view b, std::size_t maxChars, bool caseSensitive);
 
+// A stored or typed number: an optional '-' and one or more decimal digits,
+// nothing else (no blanks, no '+', no base prefix), within 32 bits. The one
+// rule for numbers in the settings store and on the command line.
+bool textParseDecimal(std::string_view text, int& value);
+
 // --- Text operations of the engine ------------------------------------------
 // All answer OKAY or NOT_OKAY; an output is left untouched on failure.
 

@@ -1,5 +1,6 @@
 #include "platform/trace_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -107,42 +108,95 @@ int CDerivedSlout1::Error(int level, const std::string& text) {
     return ErrorW(level, text);
 }
 
+int CDerivedSlout1::openLog(std::string& why) const {
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(logPath_.c_str(), kAppend);
+        if (fd < 0 && errno == ENOENT) {
+            // Not there: make it, and only a new file (a link or a file that
+            // appeared meanwhile is not taken over).
+            fd = ::open(logPath_.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;  // another writer made it first: open that
+        }
+        if (fd < 0) {
+            why = errno == ELOOP ? "a symbolic link, not followed" : std::strerror(errno);
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            why = "not a regular file";
+            return -1;
+        }
+        return fd;
+    }
+    why = "it keeps changing";
+    return -1;
+}
+
 int CDerivedSlout1::WriteLineW(int, const std::string& text) {
-    if (!traceOn_)
+    if (!traceOn_.load())
         return 0;
     std::string stamp;
     if (traceTimeStamp(stamp) != 0)
         return 1;
-    // Each line is opened, written and closed on its own so the log is
-    // complete even if the process dies; a log held elsewhere is retried.
-    FILE* file = nullptr;
-    for (uint32_t waited = 0;;) {
-        file = std::fopen(logPath_.c_str(), "a");
-        if (file != nullptr)
-            break;
-        if (waited >= kOpenRetryLimitMs)
-            return 1;
-        clock_.sleepMs(kOpenRetryStepMs);
-        waited += kOpenRetryStepMs;
+    const std::string line = "[" + stamp + "] " + text + "\n";
+    std::string why;
+    {
+        std::lock_guard lock(writeMutex_);
+        if (!traceOn_.load())
+            return 0;  // stopped while this thread waited
+        // Each line is opened, written and closed on its own so the log is
+        // complete even if the process dies; a log held elsewhere is retried.
+        int fd = -1;
+        for (uint32_t waited = 0;;) {
+            fd = openLog(why);
+            if (fd >= 0)
+                break;
+            if (waited >= kOpenRetryLimitMs)
+                break;
+            clock_.sleepMs(kOpenRetryStepMs);
+            waited += kOpenRetryStepMs;
+        }
+        if (fd >= 0) {
+            // One write of the whole line; the rest is written only if the
+            // system took part of it (a full disk, a signal).
+            bool ok = true;
+            for (size_t done = 0; ok && done < line.size();) {
+                ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+                if (n > 0)
+                    done += static_cast<size_t>(n);
+                else if (n == 0 || errno != EINTR)
+                    ok = false;
+            }
+            ok = (::close(fd) == 0) && ok;
+            return ok ? 0 : 1;
+        }
+        traceOn_.store(false);
     }
-    int written = std::fprintf(file, "[%s] %s\n", stamp.c_str(), text.c_str());
-    int closed = std::fclose(file);
-    return (written < 0 || closed != 0) ? 1 : 0;
+    display("The trace log " + logPath_ + " cannot be written (" + why +
+            "); tracing is off until iZEL starts again.");
+    return 1;
 }
 
-int CDerivedSlout1::ErrorW(int level, const std::string& text) {
-    ErrorDisplay display;
+void CDerivedSlout1::display(const std::string& text) {
+    ErrorDisplay show;
     {
         std::lock_guard lock(displayMutex_);
-        display = display_;
+        show = display_;
     }
-    if (display) {
-        display(text);
+    if (show) {
+        show(text);
     } else {
         std::cerr << text << '\n';
     }
+}
+
+int CDerivedSlout1::ErrorW(int level, const std::string& text) {
+    display(text);
     // The log keeps the report's shape: "Error: " on its first line, three
-    // blanks before each continuation line.
+    // blanks before each continuation line (a choice, see trace_log.h).
     std::string line = formatReport("Error", level, text);
     return WriteLineW(counter(), line);
 }
@@ -157,7 +211,9 @@ std::unique_ptr<CDerivedSlout1> traceLogStart(const std::string& traceFolder, Cl
     bool on = fileExists(folder + "trace_on.txt");
     auto trace = std::make_unique<CDerivedSlout1>(folder, on, clock);
     const std::string& log = trace->logPath();
-    if (fileExists(log) && ::unlink(log.c_str()) != 0) {
+    // Whatever is at the log's name goes, a dangling link included (which a
+    // look with stat would miss): the log is always the trace object's own.
+    if (::unlink(log.c_str()) != 0 && errno != ENOENT) {
         trace->Error(1, log + ": " + std::strerror(errno));
     }
     return trace;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,22 @@
 // to trace_messages.txt when the trace log is on and shows error reports to
 // the user whatever the switch. Every operation answers 0 for success and 1
 // for failure. Narrow and wide texts are both UTF-8 here.
+//
+// Departures from Part 5.5, each a choice:
+// - Lines are written under a lock of the trace object, each with one write
+//   of the whole line, so lines of different threads never tear, however long
+//   (the Part relies on small writes; a UTF-8 line can exceed a pipe buffer).
+// - The log is opened without following a symbolic link and is never anything
+//   but a regular file the trace object made; start-up removes whatever is at
+//   its name.
+// - The retry of an unopenable log (100 ms steps up to 10 s) is meant for a
+//   file another program holds for a moment. When a whole round fails, the
+//   error is taken as lasting (a read-only folder, a missing disk): tracing
+//   stops for the session and the error display says so once, instead of
+//   every later line waiting 10 s.
+// - CDerivedSlout1's ErrorW logs the report with CSlout's shape ("Error: "
+//   before the first line, three blanks before continuations) rather than the
+//   bare text, so errors stand out in the log.
 class CSlout {
   public:
     CSlout() = default;
@@ -57,13 +74,23 @@ class CDerivedSlout1 : public CSlout {
     // The user interface shows error reports through this; without one they
     // go to standard error.
     void setErrorDisplay(ErrorDisplay display);
-    bool traceOn() const { return traceOn_; }
+    // False when the log was off at start-up or has been stopped because it
+    // could not be opened.
+    bool traceOn() const { return traceOn_.load(); }
     const std::string& logPath() const { return logPath_; }
 
   private:
+    // Opens the log for one append, never through a link; -1 with the
+    // reason in `why`.
+    int openLog(std::string& why) const;
+    void display(const std::string& text);
+
     std::string logPath_;
-    bool traceOn_;
+    std::atomic<bool> traceOn_;
     Clock& clock_;
+    // One line at a time reaches the file; held through the open retry too,
+    // so a log that cannot be opened costs one round for all threads.
+    std::mutex writeMutex_;
     std::mutex displayMutex_;
     ErrorDisplay display_;
 };
@@ -72,6 +99,7 @@ class CDerivedSlout1 : public CSlout {
 int traceTimeStamp(std::string& out);
 
 // Start-up of the trace log: the trace is on exactly when trace_on.txt exists
-// in traceFolder; a trace_messages.txt left from an earlier run is deleted
-// (a failure to delete is reported through Error).
+// in traceFolder; whatever is at the name trace_messages.txt (a log left from
+// an earlier run, a link) is deleted, a failure to delete other than "not
+// there" being reported through Error.
 std::unique_ptr<CDerivedSlout1> traceLogStart(const std::string& traceFolder, Clock& clock);

@@ -81,3 +81,62 @@ TEST(ConfigCli, UnwritableStoreSaysWhy) {
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.output.find("alwaysOnTop not set"), std::string::npos) << result.output;
 }
+
+// Two izel processes at once, one setting the appended text and the other its
+// flag: each change is kept (the flag and the text are stored together, the
+// other half read under the same lock), and a refused change changes nothing.
+TEST(ConfigCli, ConcurrentSetsOfTheTextAndItsFlagNeverLoseOne) {
+    struct Case {
+        std::string text;  // the argument of the text's set
+        std::string flag;  // the argument of the flag's set
+        bool textAccepted;
+        bool flagAccepted;
+    };
+    const Case cases[] = {
+        {"one", "0", true, true},          {"two", "1", true, true},
+        {"three", "0", true, true},        {"four's", "1", true, true},
+        {"f\xC3\xBCnf", "0", true, true},  {"six", "1", true, true},
+        {"seven", "0", true, true},        {"eight", "1", true, true},
+        {"nine", "0", true, true},         {"ten", "1", true, true},
+        {"line\nbreak", "0", false, true}, {"eleven", "+1", true, false},
+        {"twelve", " 1", true, false},     {"bad\xFF", "2", false, false},
+        {"thirteen", "1", true, true},     {"fourteen", "0", true, true},
+    };
+    SettingsSandbox sandbox;
+    auto quoted = [](const std::string& arg) {
+        std::string q = "'";
+        for (char c : arg)
+            q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string izelBinary = IZEL_BINARY;
+    std::string text = " / iZEL", flag = "1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\", flag \"" + c.flag + "\"");
+        const CliResult both = runCommand(
+            izelBinary + " config set appendingTrackNameString " + quoted(c.text) +
+            " 2>/dev/null & a=$!; " + izelBinary + " config set useAppendingTrackNameString " +
+            quoted(c.flag) + " 2>/dev/null & b=$!; wait $a; echo text=$?; wait $b; echo flag=$?");
+        EXPECT_EQ(both.output, std::string("text=") + (c.textAccepted ? "0" : "1") +
+                                   "\nflag=" + (c.flagAccepted ? "0" : "1") + "\n");
+        if (c.textAccepted)
+            text = c.text;
+        if (c.flagAccepted)
+            flag = c.flag;
+        EXPECT_EQ(izel({"config", "get", "appendingTrackNameString"}).out, text + "\n");
+        EXPECT_EQ(izel({"config", "get", "useAppendingTrackNameString"}).out, flag + "\n");
+    }
+}
+
+// A store that cannot be read shows the defaults, as a run would use them,
+// and says why on standard error, once.
+TEST(ConfigCli, UnreadableStoreShowsDefaultsAndSaysWhy) {
+    SettingsSandbox sandbox;
+    std::filesystem::create_directories(sandbox.userHive());
+    const CliResult out = runCommand(std::string(IZEL_BINARY) + " config list 2>/dev/null");
+    EXPECT_EQ(out.status, 0);
+    EXPECT_NE(out.output.find("conversionBitWidth=256\n"), std::string::npos) << out.output;
+    const CliResult err = runCommand(std::string(IZEL_BINARY) + " config list 2>&1 >/dev/null");
+    EXPECT_EQ(err.output, "izel: itunesZelpSettings: settings store unreadable, defaults used: " +
+                              sandbox.userHive().string() + ": not a regular file\n");
+}

@@ -1,11 +1,13 @@
 #include "engine/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
 
 #include "engine/zelp_engine.h"
+#include "host/recording_trace.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
 #include "support/settings_sandbox.h"
@@ -154,13 +156,137 @@ TEST(Settings, InstallationScanAndWindowValues) {
         std::string::npos);
 }
 
-TEST(Settings, ReadFailureOfTheStoreAnswersNotOkayWithTheDefault) {
+// One rule for stored numbers: a plain decimal (an optional '-' and digits),
+// nothing else; anything else reads as the default.
+TEST(Settings, StoredNumbersArePlainDecimalsOnly) {
+    struct Case {
+        const char* stored;
+        int flag;    // removeOriginal (default 0, accepts 0 and 1)
+        int window;  // window_xmin (default -1, accepts any number)
+    };
+    const Case cases[] = {
+        {"1", 1, 1},
+        {"01", 1, 1},
+        {"-7", 0, -7},
+        {" 1", 0, -1},
+        {"+1", 0, -1},
+        {"1 ", 0, -1},
+        {"1\t", 0, -1},
+        {"", 0, -1},
+        {"-", 0, -1},
+        {"--1", 0, -1},
+        {"0x1", 0, -1},
+        {"1e0", 0, -1},
+        {"2147483647", 0, 2147483647},
+        {"2147483648", 0, -1},
+        {"-2147483648", 0, -2147483647 - 1},
+        {"-2147483649", 0, -1},
+    };
     SettingsSandbox sandbox;
     ZelpEngine engine;
-    // A folder where the hive should be cannot be read as a hive.
-    std::filesystem::create_directories(sandbox.userHive());
-    int value = -1;
-    EXPECT_EQ(itunesZelpSettingsGetConversionBitWidth(&engine, value), NOT_OKAY);
-    EXPECT_EQ(value, 256);
-    EXPECT_EQ(itunesZelpSettingsSetConversionBitWidth(&engine, 320), NOT_OKAY);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("stored \"") + c.stored + "\"");
+        storeRaw("removeOriginal", c.stored);
+        ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_SESSION, "window_xmin", c.stored),
+                  OKAY);
+        int flag = -99, x = -99, y = -99;
+        ASSERT_EQ(itunesZelpSettingsGetRemoveOriginal(&engine, flag), OKAY);
+        ASSERT_EQ(itunesZelpSettingsGetWindowPosition(&engine, x, y), OKAY);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(x, c.window);
+    }
+}
+
+// The appended text becomes part of track names: the setter refuses, with a
+// reason, what no name should carry, and such a text stored by other means
+// reads as the default.
+TEST(Settings, AppendedTextMustBeOneLineOfValidUtf8) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"plain", " / iZEL", true},
+        {"apostrophe and accents", "l'\xC3\xA9t\xC3\xA9", true},
+        {"four-byte character", "\xF0\x9F\x8E\xB5", true},
+        {"line break", "a\nb", false},
+        {"carriage return", "a\rb", false},
+        {"tab", "a\tb", false},
+        {"escape character", "a\x1B[1m", false},
+        {"invalid byte", "a\xFF", false},
+        {"truncated sequence", "a\xC3", false},
+        {"encoded surrogate", "\xED\xA0\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsSandbox sandbox;
+        ZelpEngine engine;
+        ASSERT_EQ(itunesZelpSettingsSetAppendingTrackNameString(&engine, 0, "before"), OKAY);
+        std::string why;
+        EXPECT_EQ(itunesZelpSettingsSetAppendingTrackNameString(&engine, 1, c.text, &why),
+                  c.accepted ? OKAY : NOT_OKAY);
+        EXPECT_EQ(why.empty(), c.accepted) << why;
+        int flagOnly = 1;
+        EXPECT_EQ(itunesZelpSettingsChangeAppendingTrackNameString(&engine, nullptr, &c.text, &why),
+                  c.accepted ? OKAY : NOT_OKAY);
+        int use = -1;
+        std::string text;
+        ASSERT_EQ(itunesZelpSettingsGetAppendingTrackNameString(&engine, use, text), OKAY);
+        EXPECT_EQ(text, c.accepted ? c.text : "before");
+        EXPECT_EQ(use, c.accepted ? 1 : 0);  // a refusal writes neither half
+        // Changing the flag alone keeps the text.
+        ASSERT_EQ(itunesZelpSettingsChangeAppendingTrackNameString(&engine, &flagOnly, nullptr),
+                  OKAY);
+        ASSERT_EQ(itunesZelpSettingsGetAppendingTrackNameString(&engine, use, text), OKAY);
+        EXPECT_EQ(text, c.accepted ? c.text : "before");
+        EXPECT_EQ(use, 1);
+        // Stored by other means.
+        storeRaw("appendingTrackNameString", c.text);
+        ASSERT_EQ(itunesZelpSettingsGetAppendingTrackNameString(&engine, use, text), OKAY);
+        EXPECT_EQ(text, c.accepted ? c.text : " / iZEL");
+    }
+}
+
+// A store that cannot be read is "not set" for the getters, as a registry key
+// that cannot be opened (Part 1.5): defaults, OKAY, at once, and the reason
+// traced. Setters fail with the reason and leave it alone.
+TEST(Settings, UnreadableStoreReadsAsDefaultsWithTheReasonTraced) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsSandbox&)> prepare;
+    };
+    const Case cases[] = {
+        {"a folder at the hive's name",
+         [](SettingsSandbox& s) { std::filesystem::create_directories(s.userHive()); }},
+        {"a FIFO at the hive's name",
+         [](SettingsSandbox& s) {
+             std::filesystem::create_directories(s.userHive().parent_path());
+             ASSERT_EQ(::mkfifo(s.userHive().c_str(), 0600), 0);
+         }},
+        {"a file where the config folder should be",
+         [](SettingsSandbox& s) { s.writeFile(s.root() / "config", "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsSandbox sandbox;
+        c.prepare(sandbox);
+        RecordingTrace trace;
+        ZelpEngine engine;
+        engine.traceWriter = &trace;
+        int value = -1, use = -1;
+        std::string text;
+        EXPECT_EQ(itunesZelpSettingsGetConversionBitWidth(&engine, value), OKAY);
+        EXPECT_EQ(value, 256);
+        EXPECT_EQ(itunesZelpSettingsGetAppendingTrackNameString(&engine, use, text), OKAY);
+        EXPECT_EQ(use, 1);
+        EXPECT_EQ(text, " / iZEL");
+        EXPECT_TRUE(trace.has("settings store unreadable"))
+            << ::testing::PrintToString(trace.lines());
+        EXPECT_TRUE(trace.has(sandbox.userHive().string()));
+        std::string why;
+        EXPECT_EQ(itunesZelpSettingsSetConversionBitWidth(&engine, 320, &why), NOT_OKAY);
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(itunesZelpSettingsSetAppendingTrackNameString(&engine, 1, "x", &why), NOT_OKAY);
+    }
 }

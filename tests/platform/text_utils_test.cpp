@@ -256,3 +256,36 @@ TEST(PstrTextTest, NarrowWideConversionsCheckUtf8) {
 }
 
 }  // namespace
+
+TEST(TextParseDecimalTest, PlainDecimalsOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"42", true, 42},
+        {"-7", true, -7},
+        {"007", true, 7},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"+1", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"1\n", false, 0},
+        {"0x10", false, 0},
+        {"1.0", false, 0},
+        {"--1", false, 0},
+    };
+    for (const Case& c : cases) {
+        int value = 12345;
+        EXPECT_EQ(textParseDecimal(c.text, value), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.ok ? c.value : 12345) << '"' << c.text << '"';
+    }
+}
