@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/process_wav.h"
+#include "engine/attempt_journal.h"
 #include "engine/engine_trace.h"
 #include "engine/operations_store.h"
 #include "engine/process_results.h"
@@ -111,6 +112,9 @@ int itunesZelpInit(ZelpEngine*& out, int hostStartMode, CSlout* traceOn, int pat
         undoStart(engine, prefsPatched, hostStarted);
         return NOT_OKAY;
     }
+    // A run that a crash interrupted is finished or undone before anything else.
+    if (engine->host != nullptr)
+        itunesZelpJournalRecover(engine.get());
     zelpTrace(engine.get(), "   itunesZelpInit: Success");
     out = engine.release();
     return OKAY;

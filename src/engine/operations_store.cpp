@@ -22,16 +22,6 @@ namespace {
 
 constexpr const char* kDatabaseName = "izel.db";
 
-enum Column {
-    COLUMN_ORIGINAL_SONG_FULLPATH = 0,
-    COLUMN_ENHANCED_SONG_FULLPATH,
-    COLUMN_OPERATION_TYPE,
-    COLUMN_OPERATION_NUMBER,
-    COLUMN_SONG_NAME,
-    COLUMN_SONG_ARTIST,
-    COLUMN_SONG_ALBUM,
-};
-
 // The trace writer's error line reaches the user whether or not the trace
 // log is on.
 void errorLine(ZelpEngine* engine, const std::string& line) {
@@ -268,6 +258,25 @@ int itunesZelpOperationsRecordReplacement(ZelpEngine* engine, const std::string&
         return NOT_OKAY;
     return insertRow(engine, backupPath, enhancedPath, OPERATION_TYPE_REPLACEMENT, operationNumber,
                      name, artist, album);
+}
+
+int itunesZelpOperationsIsListed(ZelpEngine* engine, int column, const std::string& path,
+                                 int& listed) {
+    listed = 0;
+    if (engine == nullptr ||
+        (column != COLUMN_ORIGINAL_SONG_FULLPATH && column != COLUMN_ENHANCED_SONG_FULLPATH))
+        return NOT_OKAY;
+    const std::string statement = std::string("SELECT COUNT(*) FROM ") + kOperationsTable +
+                                  " WHERE " + kOperationsColumns[static_cast<size_t>(column)] +
+                                  " = ?";
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    if (runBound(engine, statement.c_str(), {path}) != OKAY)
+        return NOT_OKAY;
+    const OperationsResults& results = engine->operationsResults;
+    if (results.firstColumnCount < 1)
+        return NOT_OKAY;
+    listed = readNumber(results.firstColumn[0]) > 0 ? 1 : 0;
+    return OKAY;
 }
 
 int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count) {

@@ -28,6 +28,17 @@ inline constexpr std::array<const char*, kOperationsColumnCount> kOperationsColu
     "song_artist",
     "song_album"};
 
+// Column positions in kOperationsColumns.
+enum OperationsColumn {
+    COLUMN_ORIGINAL_SONG_FULLPATH = 0,
+    COLUMN_ENHANCED_SONG_FULLPATH,
+    COLUMN_OPERATION_TYPE,
+    COLUMN_OPERATION_NUMBER,
+    COLUMN_SONG_NAME,
+    COLUMN_SONG_ARTIST,
+    COLUMN_SONG_ALBUM,
+};
+
 // Operation types as stored.
 inline constexpr int OPERATION_TYPE_COPY = 0;
 inline constexpr int OPERATION_TYPE_REPLACEMENT = 1;
@@ -73,6 +84,10 @@ int itunesZelpOperationsRecordCopy(ZelpEngine* engine, const TrackIds& originalI
 // enhanced track's path, which must be found, name, artist and album.
 int itunesZelpOperationsRecordReplacement(ZelpEngine* engine, const std::string& backupPath,
                                           const TrackIds& enhancedIds, int operationNumber);
+// listed = 1 when a record holds `path` in `column` (the original's or the
+// enhanced song's path).
+int itunesZelpOperationsIsListed(ZelpEngine* engine, int column, const std::string& path,
+                                 int& listed);
 // Replacements whose original was backed up.
 int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count);
 // Moves every backup that still exists back to its playable name and adds it

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/attempt_journal.h"
 #include "engine/disk_space.h"
 #include "engine/engine_trace.h"
 #include "engine/finish_song.h"
@@ -117,8 +118,10 @@ int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& e
         std::string wavPath, sourcePath;
         TrackIds wavIds, enhancedIds;
         int done = 0, runEnded = 0;
-        itunesZelp_ProcessIndividualSong(engine, index, 0, details, wavPath, wavIds, enhancedIds,
-                                         sourcePath, done, runEnded);
+        const int attempted = itunesZelp_ProcessIndividualSong(
+            engine, index, 0, details, wavPath, wavIds, enhancedIds, sourcePath, done, runEnded);
+        if (done != 0 || runEnded != 0 || attempted == OKAY)
+            itunesZelpJournalClear(engine);  // done, or cleaned up by the attempt itself
         if (done != 0)
             return OKAY;
         if (runEnded != 0) {
@@ -132,6 +135,7 @@ int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& e
                                   wavPath + ") fails");
             return NOT_OKAY;
         }
+        itunesZelpJournalClear(engine);
         if (attempts >= kMaxAttempts) {
             zelpTrace(engine, "****** itunesZelp_ProcessTasks: Reached max retries and gave up.");
             if (itunesZelp_LastNotProcessedAddSong(engine, listEntryIds(engine, index),

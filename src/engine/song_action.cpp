@@ -1,5 +1,6 @@
 #include "engine/song_action.h"
 
+#include "engine/attempt_journal.h"
 #include "engine/engine_trace.h"
 #include "engine/fault_points.h"
 #include "engine/file_naming.h"
@@ -18,6 +19,20 @@
 namespace {
 
 #define ACTION_TRACE "      itunesZelp_ProcessIndividualSong: "
+
+// The original is about to change: from here a crash must be finished, not
+// undone, at the next start.
+void journalOriginalOut(ZelpEngine* engine, const SongActionInput& in,
+                        const std::string& olderCopyPath) {
+    if (in.journal == nullptr)
+        return;
+    in.journal->phase = ATTEMPT_ORIGINAL_OUT;
+    in.journal->action = in.action;
+    in.journal->backupBeforeReplace = in.backupBeforeReplace;
+    in.journal->matchedIds = in.matchedIds;
+    in.journal->olderCopyPath = olderCopyPath;
+    itunesZelpJournalWrite(engine, *in.journal);
+}
 
 int failed(ZelpEngine* engine, int n) {
     zelpFailure(engine,
@@ -87,6 +102,7 @@ int unrecordedReplacement(ZelpEngine* engine, const SongActionInput& in,
 int replaceOriginal(ZelpEngine* engine, const SongActionInput& in, SongActionResult& out) {
     if (!in.libraryIds.isSet())
         return NOT_OKAY;
+    journalOriginalOut(engine, in, "");
     if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, in.libraryIds) != OKAY)
         return failed(engine, in.backupBeforeReplace != 0 ? 45 : 47);
     zelpCrashPoint("original-out-of-library");
@@ -116,6 +132,7 @@ int replaceOlderCopy(ZelpEngine* engine, const SongActionInput& in) {
     if (itunesSdkGetFullpathFromIDs(engine->host, in.matchedIds, oldPath, found) != OKAY)
         return failed(engine, 48);
     if (found) {
+        journalOriginalOut(engine, in, oldPath);
         if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, in.matchedIds) != OKAY)
             return failed(engine, 48);
         int exists = 0;
@@ -149,4 +166,52 @@ int itunesZelpProcess_CarryOutAction(ZelpEngine* engine, const SongActionInput& 
     // A copy beside the original (and any song from a disc, which is never
     // replaced). Nothing has changed yet, so a failing record fails the attempt.
     return itunesZelpOperationsRecordCopy(engine, in.sourceIds, in.enhancedIds, in.operationNumber);
+}
+
+namespace {
+
+bool fileThere(const std::string& path) {
+    int exists = 0;
+    return !path.empty() && fileExists_Wide(path, exists) == OKAY && exists != 0;
+}
+
+// The backup a crash left unrecorded: the newest backup name of the
+// original that exists and that no record lists.
+std::string unrecordedBackup(ZelpEngine* engine, const std::string& sourcePath) {
+    std::string found;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string name = sourcePath + "b" + (n > 1 ? std::to_string(n) : "");
+        int listed = 0;
+        if (fileThere(name) &&
+            itunesZelpOperationsIsListed(engine, COLUMN_ORIGINAL_SONG_FULLPATH, name, listed) ==
+                OKAY &&
+            listed == 0)
+            found = name;
+    }
+    return found;
+}
+
+}  // namespace
+
+int itunesZelpProcess_FinishInterruptedAction(ZelpEngine* engine, const AttemptJournal& journal) {
+    if (engine == nullptr)
+        return NOT_OKAY;
+    SongActionInput in;
+    in.sourceIds = journal.sourceIds;
+    in.matchedIds = journal.matchedIds;
+    in.enhancedIds = journal.enhancedIds;
+    in.sourcePath = journal.sourcePath;
+    in.action = journal.action;
+    in.backupBeforeReplace = journal.backupBeforeReplace;
+    SongActionResult out;
+    if (journal.action == ACTION_REPLACE_ENHANCED_COPY) {
+        if (fileThere(journal.olderCopyPath))
+            deleteFile(engine, journal.olderCopyPath);
+        return recordReplacement(engine, in, "") ? OKAY : NOT_OKAY;
+    }
+    if (fileThere(journal.sourcePath))
+        return putOriginalBack(engine, in, out);
+    const std::string backup =
+        journal.backupBeforeReplace != 0 ? unrecordedBackup(engine, journal.sourcePath) : "";
+    return recordReplacement(engine, in, backup) ? OKAY : NOT_OKAY;
 }

@@ -19,6 +19,7 @@
 
 #include "host/host_types.h"
 
+struct AttemptJournal;
 struct SongDetails;
 struct ZelpEngine;
 
@@ -33,7 +34,8 @@ struct SongActionInput {
     int32_t action = 0;      // 1 keep, 2 replace, 3 replace an older copy
     int backupBeforeReplace = 0;
     int operationNumber = 0;
-    SongDetails* details = nullptr;  // the original's details, to re-apply
+    SongDetails* details = nullptr;     // the original's details, to re-apply
+    AttemptJournal* journal = nullptr;  // written before the original is touched
 };
 
 // What became of the song.
@@ -47,3 +49,9 @@ struct SongActionResult {
 // attempt may be cleaned up and retried.
 int itunesZelpProcess_CarryOutAction(ZelpEngine* engine, const SongActionInput& in,
                                      SongActionResult& out);
+
+// At start, after a crash while the original was being replaced: the step
+// the crash interrupted is finished as far as the files on disk allow (a
+// backup or a deleted original is recorded; an original still at its place
+// goes back into the library), or undone when the original never left.
+int itunesZelpProcess_FinishInterruptedAction(ZelpEngine* engine, const AttemptJournal& journal);

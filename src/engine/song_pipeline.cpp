@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audio/process_wav.h"
+#include "engine/attempt_journal.h"
 #include "engine/engine_trace.h"
 #include "engine/fault_points.h"
 #include "engine/file_naming.h"
@@ -293,6 +294,11 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     }
     if (describeSource(engine, song, sourcePath) != OKAY)
         return NOT_OKAY;
+    // What the attempt makes, kept on disk for the next start after a crash.
+    AttemptJournal journal;
+    journal.sourceIds = song.ids;
+    journal.sourcePath = sourcePath;
+    journal.action = song.action;
     zelpTrace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongDetails(" +
                           zelpIdsText(song.ids) + ")");
     if (itunesSdkGetSongDetails(engine->host, song.ids, workFolder, details) != OKAY)
@@ -302,6 +308,8 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     announce(engine, "itunesZelpProcess_ConvertToWAVAndImport(" + zelpIdsText(song.ids) + ")");
     if (itunesZelpProcess_ConvertToWAVAndImport(engine, song.ids, wavIds) != OKAY)
         return failed(engine, 24);
+    journal.wavIds = wavIds;
+    itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("wav-imported");
     if (engine->stopRequested.load() != 0)
         return stopAttempt(engine, "[24a]", wavIds, enhancedIds, wavPath);
@@ -311,6 +319,8 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     std::string wavFolder, wavFileName;
     if (fileSplitFullpath_Wide(wavPath, wavFolder, wavFileName) != OKAY)
         return failed(engine, 27);
+    journal.wavPath = wavPath;
+    itunesZelpJournalWrite(engine, journal);
     if (engine->runKind.load() == RUN_AUDIO_CD)
         song.baseName = baseNameOf(wavFileName);  // a CD track's name is its WAV's
     zelpTrace(engine, "      itunesZelp_ProcessIndividualSong: Calling itunesSdkGetSongLength(" +
@@ -339,6 +349,8 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         dropImported(engine, importedIds, "");
         return failed(engine, 35);
     }
+    journal.importedIds = importedIds;
+    itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("encoded-and-imported");
     if (fileRemove_Wide(wavPath, engine->traceWriter) != OKAY) {
         dropImported(engine, importedIds, "");
@@ -358,12 +370,17 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         dropImported(engine, importedIds, "");
         return failed(engine, 37);
     }
+    journal.importedIds = TrackIds{};  // out of the library; its file is the moved one
+    journal.movedPath = newPath;
+    itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("moved-beside-song");
     announce(engine, "itunesSdkUtilsAddSongToLibraryPlaylist(" + newPath + ")");
     if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, newPath, enhancedIds) != OKAY) {
         dropImported(engine, TrackIds{}, newPath);
         return failed(engine, 38);
     }
+    journal.enhancedIds = enhancedIds;
+    itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("enhanced-added");
     announce(engine, "itunesZelp_ProcessChangeFinalTrackDetails(" + zelpIdsText(enhancedIds) + ")");
     if (itunesZelp_ProcessChangeFinalTrackDetails(engine, enhancedIds, details, settings.format,
@@ -419,6 +436,7 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     action.backupBeforeReplace = settings.backupBeforeReplace;
     action.operationNumber = operationNumber;
     action.details = details;
+    action.journal = &journal;
     SongActionResult result;
     if (itunesZelpProcess_CarryOutAction(engine, action, result) != OKAY)
         return NOT_OKAY;

@@ -228,3 +228,79 @@ TEST_F(EnhanceCli, BadCommandLinesAreUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file under `root` whose name passes `pick`.
+std::vector<fs::path> filesUnder(const fs::path& root, bool (*pick)(const fs::path&)) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); it.increment(ec))
+        if (pick(it->path()))
+            found.push_back(it->path());
+    return found;
+}
+
+// A crash (SIGKILL) at each step of a song's enhancement that touches a file
+// or the library, with the original to be replaced and backed up: the song
+// is never lost, the next start finishes or undoes what the crash left, a
+// new run completes, and the host's preferences file is the user's again.
+TEST_F(EnhanceCli, ACrashAtAnyStepLosesNothingAndTheNextStartCleansUp) {
+    const char* steps[] = {"wav-imported",       "wav-out-of-library",
+                           "wav-enhanced",       "encoded-and-imported",
+                           "moved-beside-song",  "enhanced-added",
+                           "details-written",    "validated",
+                           "playlists-copied",   "original-out-of-library",
+                           "original-backed-up", "action-done"};
+    ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
+    ASSERT_EQ(izel("config set backupBeforeReplace 1").status, 0);
+    ASSERT_EQ(izel("config set conversionFormat 2").status, 0);
+    int n = 0;
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        const std::string title = "Song" + std::to_string(++n);
+        importSong(title, 2);
+        ASSERT_EQ(izel("library select " + title).status, 0);
+        CliResult r = runCommand("IZEL_TEST_CRASH_AT=" + std::string(step) + " " +
+                                 command("enhance selected") + " 2>&1");
+        EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
+
+        // The next start finishes or undoes the interrupted song. A song
+        // whose replacement it finished is done; any other is run again
+        // (under its name, which a put-back original keeps) and completes or
+        // is found enhanced already.
+        izel("status");
+        const fs::path original = dir_ / "music" / (title + ".mp3");
+        const fs::path backup = dir_ / "music" / (title + ".mp3b");
+        if (fs::exists(original)) {
+            ASSERT_EQ(izel("library select " + title).status, 0) << izel("library list").output;
+            r = izel("enhance selected");
+            EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
+            EXPECT_EQ(r.output.find("failed"), std::string::npos) << r.output;
+        }
+
+        EXPECT_TRUE(fs::exists(original) || fs::exists(backup)) << "the song was lost";
+        const std::string list = izel("library list").output;
+        if (fs::exists(original)) {
+            EXPECT_NE(list.find(original.string()), std::string::npos) << list;
+        }
+        const fs::path enhanced = dir_ / "music" / (title + " iZEL.m4a");
+        EXPECT_TRUE(fs::exists(enhanced));
+        EXPECT_NE(list.find(enhanced.string()), std::string::npos) << list;
+        EXPECT_FALSE(fs::exists(dir_ / "music" / (title + " iZEL 2.m4a")));
+    }
+    EXPECT_EQ(readFile(prefs_), prefsBefore_);
+    EXPECT_TRUE(filesUnder(dir_, [](const fs::path& p) {
+                    return p.extension() == ".wav" || p.filename() == "attempt.journal" ||
+                           p.filename().string().rfind("run-", 0) == 0;
+                }).empty());
+    // Every backup left is one the operations store lists.
+    const size_t backups = filesUnder(dir_ / "music", [](const fs::path& p) {
+                               return p.extension() == ".mp3b";
+                           }).size();
+    EXPECT_EQ(izel("backups count").output, "You have " + std::to_string(backups) +
+                                                " original song" + (backups <= 1 ? "" : "s") +
+                                                " backed up.\n");
+}
+
+}  // namespace
