@@ -484,6 +484,7 @@ TEST_F(RunIntegrationTest, TheCopyCarriesTheSongsDetailsArtworkAndLyrics) {
     EXPECT_EQ(comment, "Recorded live");
     songDetailsDestroy(before);
     songDetailsDestroy(after);
+    expectNoWavLeft();
 }
 
 // A new track that fails its checks ends the whole run at once: one issue
@@ -652,6 +653,7 @@ TEST_F(RunIntegrationTest, DiskSpaceShortOnOneFileSystemEndsTheRunBeforeAnySong)
     EXPECT_EQ(filesIn(music / "a"), std::set<std::string>{"Left.mp3"});
     EXPECT_EQ(filesIn(music / "b"), std::set<std::string>{"Right.mp3"});
     EXPECT_TRUE(operations().empty());
+    expectNoWavLeft();
 }
 
 // A copy made at 256 kbps is replaced by a run at 320: the bit-rate change
@@ -759,35 +761,49 @@ TEST_F(RunIntegrationTest, ASongWhoseFileVanishesMidRunIsGivenUpAndNothingIsLost
     expectNoWavLeft();
 }
 
-// A host that answers "busy" to a call for a while (3 s of retries) is
-// waited for; the run completes as if nothing happened.
+// A host that answers "busy" to a call for a while is waited for; the run
+// completes as if nothing happened, or after one more attempt when the host
+// stays busy for longer than the bridge waits.
 TEST_F(RunIntegrationTest, AHostThatAnswersBusyForAWhileStillCompletes) {
-    const char* const methods[] = {
-        "IiTunes.ConvertTrack2",  // decoding the song
-        "IiTunes.ConvertFile2",   // encoding the enhanced WAV
-        "GetITObjectByID",        // every look-up of a track
+    struct Case {
+        const char* fault;     // the host's method, or a method of every kind of object
+        int busyAnswers;       // 100 answers are as long as the bridge waits
+        const char* retrying;  // the bridge's line for each busy answer
+        int failedAttempts;
     };
-    constexpr int kBusyAnswers = 30;
+    const Case cases[] = {
+        // Decoding the song.
+        {"IiTunes.ConvertTrack2", 30, "itunesSdk_IiTunes_ConvertTrack2: Retrying for", 0},
+        // Encoding the enhanced WAV.
+        {"IiTunes.ConvertFile2", 30, "itunesSdk_IiTunes_ConvertFile2: Retrying for", 0},
+        // Every look-up of a track or playlist.
+        {"GetITObjectByID", 30, "itunesSdk_IiTunes_GetITObjectByID: Retrying for", 0},
+        // Busy for longer than the bridge waits: the attempt fails, the next
+        // one gets through.
+        {"IiTunes.ConvertTrack2", 120, "itunesSdk_IiTunes_ConvertTrack2: Retrying for", 1},
+    };
     int n = 0;
-    for (const char* method : methods) {
-        SCOPED_TRACE(method);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " busy " + std::to_string(c.busyAnswers) + " times");
         const std::string name = "Patient " + std::to_string(++n);
         const TrackIds song = importedSong(name);
         select({song});
-        const int callsBefore = hostFaults().calls(method);
-        hostFaults().failNext(method, RPC_E_SERVERCALL_RETRYLATER, kBusyAnswers);
+        trace.clear();
+        hostFaults().failNext(c.fault, RPC_E_SERVERCALL_RETRYLATER, c.busyAnswers);
 
         ASSERT_EQ(run(RUN_SELECTED_SONGS), OKAY);
+        EXPECT_EQ(trace.count(c.retrying), c.busyAnswers);
+        EXPECT_EQ(trace.count("!!!!! itunesZelp_ProcessIndividualSong - Failed ["),
+                  c.failedAttempts);
         EXPECT_EQ(finished(), n);
         EXPECT_EQ(allIssues(), 0);
         ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
         EXPECT_EQ(count(itunesZelp_LastNotProcessedGetCount), 0);
         EXPECT_EQ(pathOf(processed(0).enhancedIds), at(name + " iZEL.m4a"));
-        if (std::string(method).find('.') != std::string::npos) {
-            EXPECT_GT(hostFaults().calls(method) - callsBefore, kBusyAnswers);
-        }
+        EXPECT_EQ(libraryPathSet().count(at(name + " iZEL.m4a")), 1u);
     }
-    EXPECT_EQ(operations().size(), std::size(methods));
+    EXPECT_EQ(operations().size(), std::size(cases));
+    EXPECT_EQ(libraryPaths(context).size(), 2 * std::size(cases)) << "a stray track was left";
     expectNoWavLeft();
 }
 
