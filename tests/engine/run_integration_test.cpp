@@ -761,6 +761,71 @@ TEST_F(RunIntegrationTest, ASongWhoseFileVanishesMidRunIsGivenUpAndNothingIsLost
     expectNoWavLeft();
 }
 
+// A song whose file disappears while its WAV is being enhanced still gets
+// its enhanced version, which is then all there is of it: kept as a copy,
+// or as the replacement; when the original cannot be moved to its backup
+// name the user is told and the enhanced track stays in the library.
+TEST_F(RunIntegrationTest, ASongWhoseFileVanishesDuringItsWorkKeepsItsEnhancedVersion) {
+    struct Case {
+        const char* what;
+        int replace, backup;
+        int32_t action;         // what the run reports it did
+        const char* operation;  // the record's type; null: not asserted
+        int replaceIssues;
+    };
+    const Case cases[] = {
+        {"a copy", 0, 0, ACTION_ENHANCE_KEEP, "0", 0},
+        {"a replacement", 1, 0, ACTION_ENHANCE_REPLACE, "1", 0},
+        // The backup cannot be made, so the enhanced track stays as the
+        // song's only version; its record is not checked here.
+        {"a replacement with backup", 1, 1, ACTION_ENHANCE_KEEP, nullptr, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(&engine, c.replace), OKAY);
+        ASSERT_EQ(itunesZelpSettingsSetBackupBeforeReplace(&engine, c.backup), OKAY);
+        const std::string name = "Late " + std::to_string(++n);
+        const fs::path folder = music / name;
+        const TrackIds song = importedSong(name, "mp3", folder);
+        const std::string path = pathOf(song);
+        select({song});
+        const size_t rowsBefore = operations().size();
+        const int replaceIssuesBefore = issues(ISSUE_REPLACE_SONG_FILE);
+        engine.traceOn = &trace;
+        trace.onLine = [&](const std::string& line) {
+            if (line.find("Calling itunesZelpProcess_EnhanceSong(") != std::string::npos)
+                fs::remove(path);
+        };
+        const int result = run(RUN_SELECTED_SONGS);
+        trace.onLine = nullptr;
+        engine.traceOn = nullptr;
+
+        ASSERT_EQ(result, OKAY);
+        EXPECT_EQ(finished(), n);
+        EXPECT_EQ(issues(ISSUE_REPLACE_SONG_FILE) - replaceIssuesBefore, c.replaceIssues);
+        EXPECT_EQ(issues(ISSUE_UNEXPECTED), 0);
+        ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
+        EXPECT_EQ(processed(0).action, c.action);
+        const std::string copy = (folder / (name + " iZEL.m4a")).string();
+        EXPECT_EQ(pathOf(processed(0).enhancedIds), copy);
+        EXPECT_EQ(filesIn(folder), std::set<std::string>{name + " iZEL.m4a"});
+        const std::vector<OperationRow> rows = operations();
+        if (c.operation != nullptr) {
+            ASSERT_EQ(rows.size(), rowsBefore + 1);
+            EXPECT_EQ(rows.back().enhanced, copy);
+            EXPECT_EQ(rows.back().type, c.operation);
+        }
+        // The original's entry stays only for a copy (the user removes it).
+        EXPECT_EQ(libraryPathSet().count(path), c.replace == 0 ? 1u : 0u);
+        EXPECT_EQ(libraryPathSet().count(copy), 1u);
+    }
+    int backups = -1;
+    ASSERT_EQ(itunesZelpOperationsCountBackups(&engine, backups), OKAY);
+    EXPECT_EQ(backups, 0);
+    expectNoWavLeft();
+}
+
 // A host that answers "busy" to a call for a while is waited for; the run
 // completes as if nothing happened, or after one more attempt when the host
 // stays busy for longer than the bridge waits.
