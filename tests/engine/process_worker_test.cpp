@@ -23,62 +23,16 @@
 #include "engine/settings.h"
 #include "engine/song_pipeline.h"
 #include "engine/zelp_engine.h"
-#include "engine_fixture.h"
 #include "host/conversion.h"
 #include "host/playlists.h"
 #include "host/song_details.h"
 #include "host/tracks.h"
 #include "platform/status.h"
+#include "worker_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class ProcessWorkerTest : public EngineHostTest {
-  protected:
-    void SetUp() override {
-        EngineHostTest::SetUp();
-        engine.traceOn = nullptr;  // failure lines only
-        ASSERT_EQ(processWavCreate(engine.enhancerContext, nullptr, 0), OKAY);
-        engine.enhancer = engine.enhancerContext.get();
-        ASSERT_EQ(itunesZelpOperationsOpen(&engine), OKAY);
-    }
-    void TearDown() override {
-        EXPECT_EQ(itunesZelpOperationsClose(&engine), OKAY);
-        HostTest::TearDown();
-    }
-
-    // A tagged MP3 made by ffmpeg, imported and selected.
-    TrackIds selectedMp3(const std::string& name) {
-        const std::string path = (music / (name + ".mp3")).string();
-        const std::string make =
-            "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=3' -ac 2 -ar 44100 -b:a 256k "
-            "-metadata title='" +
-            name + "' -metadata artist=Band -metadata album=Record '" + path + "'";
-        EXPECT_EQ(std::system(make.c_str()), 0);
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        EXPECT_EQ(control->SetSelection({track}), S_OK);
-        TrackIds ids;
-        EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
-        EXPECT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
-        return ids;
-    }
-
-    int32_t count(int (*get)(ZelpEngine*, int32_t&)) {
-        int32_t n = -1;
-        EXPECT_EQ(get(&engine, n), OKAY);
-        return n;
-    }
-
-    std::string traceText() const {
-        std::string text;
-        for (const std::string& line : trace.lines())
-            text += line + "\n";
-        return text;
-    }
-};
 
 TEST_F(ProcessWorkerTest, ASelectedSongBecomesASignedCopyBesideIt) {
     // AAC at 256 kbps: what the freshly installed host's AAC encoder makes.
@@ -206,25 +160,6 @@ TEST_F(ProcessWorkerTest, AStartedRunEndsWithTheFinishedMessage) {
     for (int i = 0; i < 200 && engine.state.load() != STATE_IDLE; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(engine.state.load(), STATE_IDLE);
-}
-
-// The paths of every song in the main library.
-std::vector<std::string> libraryPaths(ItunesSdkContext* context) {
-    ItunesSdkSongList songs;
-    int n = 0;
-    EXPECT_EQ(itunesSdkGetMainLibrarySongs(context, songs, n), OKAY);
-    std::vector<std::string> paths;
-    for (int i = 0; i < n; ++i) {
-        std::string path;
-        int found = 0;
-        itunesSdkGetFullpathFromIDs(context, songs[static_cast<size_t>(i)].ids, path, found);
-        paths.push_back(path);
-    }
-    return paths;
-}
-
-bool contains(const std::vector<std::string>& list, const std::string& value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // Once the original has left the library, a failure to back it up, delete

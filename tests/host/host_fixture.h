@@ -31,11 +31,12 @@
 // A notification window that records what it receives.
 class RecordingWindow : public MessageWindow {
   public:
-    intptr_t handleMessage(uint32_t message, uintptr_t, intptr_t) override {
+    intptr_t handleMessage(uint32_t message, uintptr_t wparam, intptr_t) override {
         if (onMessage)
             onMessage(message);
         std::lock_guard<std::mutex> lock(mutex_);
         messages_.push_back(message);
+        wparams_.push_back(wparam);
         changed_.notify_all();
         return 0;
     }
@@ -44,6 +45,14 @@ class RecordingWindow : public MessageWindow {
         int n = 0;
         for (uint32_t m : messages_)
             n += m == message ? 1 : 0;
+        return n;
+    }
+    // Messages `message` that came with `wparam` (an issue message's code).
+    int count(uint32_t message, uintptr_t wparam) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (size_t i = 0; i < messages_.size(); ++i)
+            n += messages_[i] == message && wparams_[i] == wparam ? 1 : 0;
         return n;
     }
     // Waits (up to a generous bound) until `message` arrived `n` times.
@@ -62,6 +71,7 @@ class RecordingWindow : public MessageWindow {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<uint32_t> messages_;
+    std::vector<uintptr_t> wparams_;
 };
 
 // Writes a 16-bit PCM WAV file of silence.
