@@ -193,10 +193,10 @@ if [ -z "${NO_PERF:-}" ] && command -v perf >/dev/null &&
     echo
     echo "izel enhance selected, perf samples by library (top 8):"
     perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null |
-        grep -v '^#' | grep -v '^$' | head -8
+        awk '!/^#/ && NF && ++n <= 8'
     echo "by function (top 15):"
     perf report -i "$work/perf.data" --no-children --sort dso,sym --stdio -g none 2>/dev/null |
-        grep -v '^#' | grep -v '^$' | head -15
+        awk '!/^#/ && NF && ++n <= 15'
 fi
 echo
 echo "outputs and timings in $work"
