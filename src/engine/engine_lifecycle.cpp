@@ -115,6 +115,7 @@ int itunesZelpInit(ZelpEngine*& out, int hostStartMode, CSlout* traceOn, int pat
     // A run that a crash interrupted is finished or undone before anything else.
     if (engine->host != nullptr)
         itunesZelpJournalRecover(engine.get());
+    itunesZelpSweepWorkFolders(engine.get());
     zelpTrace(engine.get(), "   itunesZelpInit: Success");
     out = engine.release();
     return OKAY;

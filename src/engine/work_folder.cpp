@@ -86,6 +86,12 @@ int itunesZelpGetWorkFolder(ZelpEngine* engine, std::string& folder) {
     return OKAY;
 }
 
+void itunesZelpSweepWorkFolders(ZelpEngine* engine) {
+    std::string base;
+    if (engine != nullptr && privateBase(engine, base))
+        sweepCrashed(engine, base);
+}
+
 void itunesZelpWorkFolderClose(ZelpEngine* engine) {
     if (engine == nullptr || engine->runWorkFolder.empty())
         return;

@@ -16,6 +16,9 @@ struct ZelpEngine;
 // The run's work folder (with its trailing '/'), made on first use.
 int itunesZelpGetWorkFolder(ZelpEngine* engine, std::string& folder);
 
+// Removes the work folders that crashed processes left (at start).
+void itunesZelpSweepWorkFolders(ZelpEngine* engine);
+
 // Removes the run's work folder and everything in it (nothing when there is
 // none).
 void itunesZelpWorkFolderClose(ZelpEngine* engine);

@@ -290,10 +290,11 @@ TEST_F(EnhanceCli, ACrashAtAnyStepLosesNothingAndTheNextStartCleansUp) {
         EXPECT_FALSE(fs::exists(dir_ / "music" / (title + " iZEL 2.m4a")));
     }
     EXPECT_EQ(readFile(prefs_), prefsBefore_);
-    EXPECT_TRUE(filesUnder(dir_, [](const fs::path& p) {
-                    return p.extension() == ".wav" || p.filename() == "attempt.journal" ||
-                           p.filename().string().rfind("run-", 0) == 0;
-                }).empty());
+    for (const fs::path& left : filesUnder(dir_, [](const fs::path& p) {
+             return p.extension() == ".wav" || p.filename() == "attempt.journal" ||
+                    p.filename().string().rfind("run-", 0) == 0;
+         }))
+        ADD_FAILURE() << "left behind: " << left;
     // Every backup left is one the operations store lists.
     const size_t backups = filesUnder(dir_ / "music", [](const fs::path& p) {
                                return p.extension() == ".mp3b";
