@@ -13,7 +13,9 @@
 // channel never is).
 struct ProcessWavLevelScan {
     int16_t previous[2] = {1, 1};
-    // The sum of s² over all samples, exact; the level divides it by 32768².
+    // The sum of s² over all samples, kept exact in integers (a choice for
+    // speed and repeatability; the level is the one a running floating-point
+    // sum of (s / 32768)² gives); the level divides it by 32768².
     uint64_t sumOfSquares = 0;
     uint64_t silent = 0;
     uint64_t total = 0;

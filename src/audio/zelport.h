@@ -63,7 +63,8 @@ struct ZelportContext {
     // Rate and stereo flag of each instance's last load, and whether it has
     // processed anything since. An instance still fresh from a load with the
     // same rate and layout is not loaded again: its memory is still clear and
-    // the words a load resets are all pushed again.
+    // the words a load resets are all pushed again. This is a choice for
+    // speed, not a correction: the output is the same as after a reload.
     std::array<int, kZelportInstances> loadedRate{};
     std::array<int, kZelportInstances> loadedStereo{};
     std::array<bool, kZelportInstances> ranSinceLoad{};
