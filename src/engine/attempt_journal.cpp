@@ -10,6 +10,7 @@
 #include "engine/operations_store.h"
 #include "engine/process_decision.h"
 #include "engine/song_action.h"
+#include "engine/track_presence.h"
 #include "engine/zelp_engine.h"
 #include "host/tracks.h"
 #include "platform/file_move.h"
@@ -81,18 +82,6 @@ std::string serialised(const AttemptJournal& j) {
     return out.str();
 }
 
-bool trackThere(ZelpEngine* engine, const TrackIds& ids) {
-    std::string path;
-    int found = 0;
-    return ids.isSet() && itunesSdkGetFullpathFromIDs(engine->host, ids, path, found) == OKAY &&
-           found != 0;
-}
-
-bool fileThere(const std::string& path) {
-    int exists = 0;
-    return !path.empty() && fileExists_Wide(path, exists) == OKAY && exists != 0;
-}
-
 // The crash came after the operations record: the song is done.
 bool attemptRecorded(ZelpEngine* engine, const AttemptJournal& j) {
     std::string enhancedPath;
@@ -111,7 +100,7 @@ void undoAttempt(ZelpEngine* engine, const AttemptJournal& j) {
         if (ids->isSet())
             itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, *ids);
     for (const std::string* path : {&j.movedPath, &j.wavPath})
-        if (fileThere(*path))
+        if (zelpFileThere(*path))
             fileRemove_Wide(*path, engine->traceWriter);
 }
 
@@ -184,7 +173,7 @@ int itunesZelpJournalRecover(ZelpEngine* engine) {
     const TrackIds& leaving = j.action == ACTION_REPLACE_ENHANCED_COPY ? j.matchedIds : j.sourceIds;
     if (attemptRecorded(engine, j))
         zelpTrace(engine, "   itunesZelpJournalRecover: the attempt was complete");
-    else if (j.phase == ATTEMPT_ORIGINAL_OUT && !trackThere(engine, leaving))
+    else if (j.phase == ATTEMPT_ORIGINAL_OUT && !zelpTrackThere(engine, leaving))
         itunesZelpProcess_FinishInterruptedAction(engine, j);
     else
         undoAttempt(engine, j);

@@ -7,6 +7,7 @@
 #include "engine/operations_store.h"
 #include "engine/process_decision.h"
 #include "engine/process_results.h"
+#include "engine/track_presence.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
 #include "host/playlists.h"
@@ -135,9 +136,7 @@ int replaceOlderCopy(ZelpEngine* engine, const SongActionInput& in) {
         journalOriginalOut(engine, in, oldPath);
         if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, in.matchedIds) != OKAY)
             return failed(engine, 48);
-        int exists = 0;
-        if (!oldPath.empty() && fileExists_Wide(oldPath, exists) == OKAY && exists != 0 &&
-            !deleteFile(engine, oldPath)) {
+        if (zelpFileThere(oldPath) && !deleteFile(engine, oldPath)) {
             failed(engine, 48);
             itunesZelp_IssueMsgString(engine, ISSUE_REPLACE_SONG_FILE, oldPath);
         }
@@ -170,11 +169,6 @@ int itunesZelpProcess_CarryOutAction(ZelpEngine* engine, const SongActionInput& 
 
 namespace {
 
-bool fileThere(const std::string& path) {
-    int exists = 0;
-    return !path.empty() && fileExists_Wide(path, exists) == OKAY && exists != 0;
-}
-
 // The backup a crash left unrecorded: the newest backup name of the
 // original that exists and that no record lists.
 std::string unrecordedBackup(ZelpEngine* engine, const std::string& sourcePath) {
@@ -182,7 +176,7 @@ std::string unrecordedBackup(ZelpEngine* engine, const std::string& sourcePath) 
     for (int n = 1; n <= 100; ++n) {
         const std::string name = sourcePath + "b" + (n > 1 ? std::to_string(n) : "");
         int listed = 0;
-        if (fileThere(name) &&
+        if (zelpFileThere(name) &&
             itunesZelpOperationsIsListed(engine, COLUMN_ORIGINAL_SONG_FULLPATH, name, listed) ==
                 OKAY &&
             listed == 0)
@@ -205,11 +199,11 @@ int itunesZelpProcess_FinishInterruptedAction(ZelpEngine* engine, const AttemptJ
     in.backupBeforeReplace = journal.backupBeforeReplace;
     SongActionResult out;
     if (journal.action == ACTION_REPLACE_ENHANCED_COPY) {
-        if (fileThere(journal.olderCopyPath))
+        if (zelpFileThere(journal.olderCopyPath))
             deleteFile(engine, journal.olderCopyPath);
         return recordReplacement(engine, in, "") ? OKAY : NOT_OKAY;
     }
-    if (fileThere(journal.sourcePath))
+    if (zelpFileThere(journal.sourcePath))
         return putOriginalBack(engine, in, out);
     const std::string backup =
         journal.backupBeforeReplace != 0 ? unrecordedBackup(engine, journal.sourcePath) : "";

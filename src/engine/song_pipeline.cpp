@@ -16,6 +16,7 @@
 #include "engine/process_results.h"
 #include "engine/settings.h"
 #include "engine/song_action.h"
+#include "engine/track_presence.h"
 #include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
@@ -52,11 +53,6 @@ void setStage(ZelpEngine* engine, int stage) {
 
 int conversionTimeout(int lengthSeconds) {
     return std::max(2 * lengthSeconds, kMinConversionSeconds);
-}
-
-bool fileExists(const std::string& path) {
-    int exists = 0;
-    return fileExists_Wide(path, exists) == OKAY && exists != 0;
 }
 
 // The file name without its extension.
@@ -167,7 +163,7 @@ int itunesZelpProcess_ConvertToWAVAndImport(ZelpEngine* engine, const TrackIds& 
     int found = 0;
     if (itunesSdkGetFullpathFromIDs(engine->host, sourceIds, path, found) != OKAY)
         return NOT_OKAY;
-    if (!found || !fileExists(path)) {
+    if (!found || !zelpFileThere(path)) {
         zelpTrace(engine, "      itunesZelp_ExecThreadedProcessTasks: " + path + " is missing");
         return NOT_OKAY;
     }
@@ -228,7 +224,7 @@ int itunesZelpProcess_ConvertAndImport(ZelpEngine* engine, const std::string& wa
                                                                       : nullptr;
     if (encoder == nullptr || itunesSdkUtilsSetEncoder(engine->host, encoder) != OKAY)
         return NOT_OKAY;
-    if (!fileExists(wavPath)) {
+    if (!zelpFileThere(wavPath)) {
         zelpTrace(engine, "      itunesZelp_ExecThreadedProcessTasks: " + wavPath + " is missing");
         return NOT_OKAY;
     }
@@ -245,7 +241,7 @@ int itunesZelpProcess_MoveSongToFolder(ZelpEngine* engine, const TrackIds& impor
     int found = 0;
     if (itunesSdkGetFullpathFromIDs(engine->host, importedIds, path, found) != OKAY || !found)
         return NOT_OKAY;
-    for (int poll = 0; !fileExists(path); ++poll) {
+    for (int poll = 0; !zelpFileThere(path); ++poll) {
         if (poll == kFileAppearPolls)
             return NOT_OKAY;
         std::this_thread::sleep_for(kFileAppearPoll);

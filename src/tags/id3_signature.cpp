@@ -314,19 +314,6 @@ int TagsMp3InsertZELTag(const std::string& sourcePath, const std::string& destin
 
 int TagsMp3CheckZELTag(const std::string& path, int* hasSignature, int* resultCode,
                        unsigned char markerFlags[4]) {
-    if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
-        return NOT_OKAY;
-    *hasSignature = 0;
-    *resultCode = kId3IoFailure;
-    std::memset(markerFlags, 0, 4);
-    if (path.empty())
-        return NOT_OKAY;
-    try {
-        return checkTag(path, hasSignature, resultCode, markerFlags);
-    } catch (const std::exception&) {
-        // Memory for the tag's content: the check could not be made.
-        *hasSignature = 0;
-        std::memset(markerFlags, 0, 4);
-        return NOT_OKAY;
-    }
+    return tagsGuardedCheck(path, hasSignature, resultCode, markerFlags, kId3IoFailure,
+                            [&] { return checkTag(path, hasSignature, resultCode, markerFlags); });
 }

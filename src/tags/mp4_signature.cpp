@@ -442,19 +442,6 @@ int TagsMp4InsertZELTag(const std::string& sourcePath, const std::string& destin
 
 int TagsMp4CheckZELTag(const std::string& path, int* hasSignature, int* resultCode,
                        unsigned char markerFlags[4]) {
-    if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
-        return NOT_OKAY;
-    *hasSignature = 0;
-    *resultCode = kMp4IoFailure;
-    std::memset(markerFlags, 0, 4);
-    if (path.empty())
-        return NOT_OKAY;
-    try {
-        return checkFile(path, hasSignature, resultCode, markerFlags);
-    } catch (const std::exception&) {
-        // Memory for the search buffer: the check could not be made.
-        *hasSignature = 0;
-        std::memset(markerFlags, 0, 4);
-        return NOT_OKAY;
-    }
+    return tagsGuardedCheck(path, hasSignature, resultCode, markerFlags, kMp4IoFailure,
+                            [&] { return checkFile(path, hasSignature, resultCode, markerFlags); });
 }

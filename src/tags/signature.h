@@ -2,7 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
 #include <string_view>
+
+#include "platform/status.h"
 
 // The enhancement signature shared by the MP4 and the ID3v2 writers and checks.
 
@@ -32,3 +37,25 @@ void tagsPutLittleEndian32(std::uint32_t value, unsigned char* bytes);
 // position, the last possible one included), or -1.
 std::ptrdiff_t tagsFindBytes(const unsigned char* haystack, std::size_t haystackLength,
                              const unsigned char* needle, std::size_t needleLength);
+
+// The frame of both signature checks: the out-values start as "not signed,
+// input/output failure"; `check` then reads the file. A check that runs out
+// of memory answers NOT_OKAY and lets no exception out.
+template <typename Check>
+int tagsGuardedCheck(const std::string& path, int* hasSignature, int* resultCode,
+                     unsigned char markerFlags[4], int ioFailure, Check check) {
+    if (hasSignature == nullptr || resultCode == nullptr || markerFlags == nullptr)
+        return NOT_OKAY;
+    *hasSignature = 0;
+    *resultCode = ioFailure;
+    std::memset(markerFlags, 0, 4);
+    if (path.empty())
+        return NOT_OKAY;
+    try {
+        return check();
+    } catch (const std::exception&) {
+        *hasSignature = 0;
+        std::memset(markerFlags, 0, 4);
+        return NOT_OKAY;
+    }
+}
