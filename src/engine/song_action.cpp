@@ -63,6 +63,14 @@ int putOriginalBack(ZelpEngine* engine, const SongActionInput& in, SongActionRes
     zelpFailure(engine, ACTION_TRACE "the original could not be replaced; putting " +
                             in.sourcePath + " back into the library");
     itunesZelp_IssueMsgString(engine, ISSUE_REPLACE_SONG_FILE, in.sourcePath);
+    if (!zelpFileThere(in.sourcePath)) {
+        // The file went away by other hands: the enhanced track is the song
+        // now, recorded as a replacement without a backup.
+        if (!recordReplacement(engine, in, ""))
+            zelpFailure(engine, ACTION_TRACE "the replacement of " + in.sourcePath +
+                                    " was not recorded");
+        return OKAY;
+    }
     TrackIds readded;
     if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, in.sourcePath, readded) != OKAY) {
         zelpFailure(engine, ACTION_TRACE "could not add " + in.sourcePath + " to the library");

@@ -776,9 +776,10 @@ TEST_F(RunIntegrationTest, ASongWhoseFileVanishesDuringItsWorkKeepsItsEnhancedVe
     const Case cases[] = {
         {"a copy", 0, 0, ACTION_ENHANCE_KEEP, "0", 0},
         {"a replacement", 1, 0, ACTION_ENHANCE_REPLACE, "1", 0},
-        // The backup cannot be made, so the enhanced track stays as the
-        // song's only version; its record is not checked here.
-        {"a replacement with backup", 1, 1, ACTION_ENHANCE_KEEP, nullptr, 1},
+        // The backup cannot be made (the file is gone): the enhanced track
+        // is the song's only version, recorded as a replacement without a
+        // backup, and the user hears that the file could not be replaced.
+        {"a replacement with backup", 1, 1, ACTION_ENHANCE_REPLACE, "1", 1},
     };
     int n = 0;
     for (const Case& c : cases) {
