@@ -122,7 +122,7 @@ int32_t followRun(Console& console, EngineSession& session) {
         itunesZelpProcessGetOutcome(engine, outcome);
     }
     itunesZelpProcessWait(engine, outcome);
-    progress.close();
+    progress.close(outcome == RUN_OUTCOME_FINISHED);
     return outcome;
 }
 

@@ -44,7 +44,9 @@ void RunProgress::show(const RunSnapshot& run) {
     printChanged(lines.line2, lastLine2_);
 }
 
-void RunProgress::close() {
+void RunProgress::close(bool finished) {
+    if (finished && console_.terminal())
+        console_.redraw(bar(kProgressFrameCount) + " 100%");
     console_.endStatusLine();
 }
 

@@ -22,8 +22,10 @@ class RunProgress {
   public:
     explicit RunProgress(Console& console);
     void show(const RunSnapshot& run);
-    // The run is over: the redrawn line stays as it was last drawn.
-    void close();
+    // The run is over. The redrawn line stays; after a run that went
+    // through its list it shows the full bar, so the last frame drawn is not
+    // left at 99 %.
+    void close(bool finished);
 
   private:
     void printChanged(const std::string& line, std::string& last);
