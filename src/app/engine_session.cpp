@@ -1,5 +1,6 @@
 #include "app/engine_session.h"
 
+#include <filesystem>
 #include <string>
 
 #include "app/console.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr const char* kInstanceName = "{F13E6209-D324-4cfe-B6FD-1EF2836E416E}";
 // As the window starts it: bring the host up, or attach to it.
 constexpr int kHostStartMode = 1;
+
+// An installed host has its preferences file; without it a start can only
+// fail, and the user is told how to install the host.
+bool hostLooksInstalled() {
+    std::error_code ec;
+    return std::filesystem::exists(hostPrefsFolder(hostOptions()) + "iTunesPrefs.xml", ec);
+}
 
 }  // namespace
 
@@ -60,6 +68,10 @@ std::optional<int> EngineSession::start() {
         console_.line("iZEL execution failed.");
         if (!hostLastError().empty())
             console_.line(hostLastError());
+        if (!hostLooksInstalled())
+            console_.line(
+                "izel: the media host is not installed here; `izel library init` "
+                "installs it");
         return kExitCannotStart;
     }
     if (hostStarted == 0) {
