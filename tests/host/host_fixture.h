@@ -20,6 +20,7 @@
 
 #include "host/call_layer.h"
 #include "host/connection.h"
+#include "host/playlists.h"
 #include "mediahost/api/host.h"
 #include "platform/clock.h"
 #include "platform/settings_paths.h"
@@ -176,6 +177,27 @@ class HostTest : public ::testing::Test {
         if (track) {
             EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
         }
+        return ids;
+    }
+    // Playlists as a person makes them in the host: a plain one, a folder and
+    // a smart one with its rule.
+    PlaylistIds createPlaylist(const std::string& name) {
+        PlaylistIds ids;
+        EXPECT_EQ(itunesSdkPlaylistsCreate(context, name, ids), OKAY);
+        return ids;
+    }
+    PlaylistIds createFolder(const std::string& name) {
+        std::shared_ptr<IITPlaylist> folder;
+        EXPECT_EQ(context->application()->CreateFolder(name, folder), S_OK);
+        PlaylistIds ids;
+        EXPECT_EQ(itunesSdkPlaylistIds(context, folder.get(), ids), S_OK);
+        return ids;
+    }
+    PlaylistIds createSmart(const std::string& name, const std::string& rule) {
+        std::shared_ptr<IITPlaylist> smart;
+        EXPECT_EQ(control->CreateSmartPlaylist(name, rule, smart), S_OK);
+        PlaylistIds ids;
+        EXPECT_EQ(itunesSdkPlaylistIds(context, smart.get(), ids), S_OK);
         return ids;
     }
     uint32_t quitMessage() const {

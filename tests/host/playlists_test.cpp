@@ -19,25 +19,6 @@ class PlaylistsTest : public HostTest {
         info.location = location;
         return addTrack(info);
     }
-    PlaylistIds createPlaylist(const std::string& name) {
-        PlaylistIds ids;
-        EXPECT_EQ(itunesSdkPlaylistsCreate(context, name, ids), OKAY);
-        return ids;
-    }
-    PlaylistIds createFolder(const std::string& name) {
-        std::shared_ptr<IITPlaylist> folder;
-        EXPECT_EQ(context->application()->CreateFolder(name, folder), S_OK);
-        PlaylistIds ids;
-        EXPECT_EQ(itunesSdkPlaylistIds(context, folder.get(), ids), S_OK);
-        return ids;
-    }
-    PlaylistIds createSmart(const std::string& name, const std::string& rule) {
-        std::shared_ptr<IITPlaylist> smart;
-        EXPECT_EQ(control->CreateSmartPlaylist(name, rule, smart), S_OK);
-        PlaylistIds ids;
-        EXPECT_EQ(itunesSdkPlaylistIds(context, smart.get(), ids), S_OK);
-        return ids;
-    }
     std::vector<std::string> namesOfPlaylistsHolding(const TrackIds& track) {
         ItunesSdkPlaylistList list;
         int count = 0;
