@@ -58,7 +58,7 @@ bool accepted(Accept accept, int value) {
 }
 
 // The settings store could not be read: the getters go on with the defaults
-// (a key that cannot be opened is "not set", Part 1.5), and the reason is
+// (a key that cannot be opened reads as "not set"), and the reason is
 // traced.
 void traceUnreadable(ZelpEngine* engine, const std::string& why) {
     if (!why.empty())
