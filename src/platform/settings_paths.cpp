@@ -213,8 +213,8 @@ int itunesZelpGetFolder(int number, std::string& folder) {
             folder = local + "iZEL/300";
             break;
         case FOLDER_SIBLING_PROGRAM:
-            // A choice, not a fault: the Part names "kelvarnix_sm.exe"; a
-            // Linux program carries no ".exe", so the file is Apps/kelvarnix_sm.
+            // A choice, not a fault: the Windows program is "kelvarnix_sm.exe";
+            // a Linux program carries no ".exe", so the file is Apps/kelvarnix_sm.
             folder = top + "/Apps/kelvarnix_sm";
             break;
         default:
