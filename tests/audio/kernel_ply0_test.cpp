@@ -11,6 +11,7 @@
 
 #include "audio/dsp_test_support.h"
 #include "audio/kernel_ply0.h"
+#include "audio/kernel_registry.h"
 #include "audio/soft_dsp.h"
 #include "platform/status.h"
 

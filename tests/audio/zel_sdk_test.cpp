@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/kernel_ply0.h"
 #include "audio/wav_fixtures.h"
 #include "audio/zelport.h"
 #include "audio/zelport_bass.h"
@@ -39,9 +40,9 @@ void configureLikeThePass(ZelSdkObj& z, int rate, int channels) {
     z.SetAmbience(0.4f);
     z.SetGain(0.3f);
     z.SetOutputGain(1.0f);
-    z.SetSwitch25(0);
+    z.SetMultiTapDelay(0);
     z.SetMode(2);
-    z.SetSwitch23(1);
+    z.SetGainSettingUsed(1);
 }
 
 TEST(BassSections, BellOf15dBOver127StepsAt90Hz) {
@@ -193,9 +194,9 @@ TEST(ZelSdk, QuantityMappingFollowsModeAndSwitches) {
     EXPECT_EQ(w[ply0::kReverbOn].i, 1);
 
     // Switch 23 off: gain index 0, 0 dB.
-    ASSERT_EQ(z.SetSwitch23(0), 0);
+    ASSERT_EQ(z.SetGainSettingUsed(0), 0);
     EXPECT_EQ(w[ply0::kMaximizerMaxGain].f, 1.0f);
-    ASSERT_EQ(z.SetSwitch23(1), 0);
+    ASSERT_EQ(z.SetGainSettingUsed(1), 0);
     EXPECT_NEAR(w[ply0::kMaximizerMaxGain].f, 1.717908f, 1e-5);
 
     // Bypass reaches word 36 of every instance.
