@@ -6,8 +6,11 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <numbers>
 #include <vector>
 
+#include "audio/dsp_test_support.h"
 #include "audio/kernel_ply0.h"
 #include "audio/wav_fixtures.h"
 #include "audio/zelport.h"
@@ -169,6 +172,48 @@ TEST(ZelSdk, KernelWordsForThePassConfigurationAt44100) {
         EXPECT_EQ(words(z, i)[ply0::kKernelOff].i, 1) << i;
         EXPECT_NEAR(words(z, i)[ply0::kMaximizerMaxGain].f, 1.717908f, 1e-5) << i;
     }
+}
+
+TEST(ZelSdk, EachSwitchDrivesItsKernelWord) {
+    struct Case {
+        ZelportSwitch which;
+        int word;
+    } cases[] = {
+        {ZelportSwitch::kExciter, ply0::kExciterOn},
+        {ZelportSwitch::kReverb, ply0::kReverbOn},
+        {ZelportSwitch::kWidener, ply0::kWidenerOn},
+        {ZelportSwitch::kBass, ply0::kBassOn},
+        {ZelportSwitch::kDelay, ply0::kDelayOn},
+        {ZelportSwitch::kPreFilter, ply0::kPreFilterOn},
+        {ZelportSwitch::kBypass, ply0::kKernelOff},
+    };
+    for (const Case& c : cases) {
+        ZelSdkObj z;
+        configureLikeThePass(z, 44100, 2);
+        ZelportContext* port = const_cast<ZelportContext*>(z.Port());
+        for (int on : {0, 1}) {
+            ASSERT_EQ(zelportSetSwitch(port, c.which, on), 0);
+            EXPECT_EQ(words(z, 0)[c.word].i, on) << c.word;
+            // Nothing else of the block's switch words follows it.
+            for (const Case& other : cases) {
+                if (other.word != c.word) {
+                    ASSERT_EQ(zelportSetSwitch(port, other.which, 1 - on), 0);
+                    EXPECT_EQ(words(z, 0)[c.word].i, on) << c.word << " after " << other.word;
+                }
+            }
+        }
+    }
+    // The gain setting switch decides whether the gain setting reaches the
+    // maximizer: off, its maximum gain is 0 dB.
+    ZelSdkObj z;
+    configureLikeThePass(z, 44100, 2);
+    ZelportContext* port = const_cast<ZelportContext*>(z.Port());
+    ASSERT_EQ(zelportSetSwitch(port, ZelportSwitch::kGainSetting, 0), 0);
+    EXPECT_EQ(words(z, 0)[ply0::kMaximizerMaxGain].f, 1.0f);
+    ASSERT_EQ(zelportSetSwitch(port, ZelportSwitch::kGainSetting, 1), 0);
+    EXPECT_NEAR(words(z, 0)[ply0::kMaximizerMaxGain].f, 1.717908f, 1e-5);
+    ASSERT_EQ(zelportSetPreFilterVariant(port, 1), 0);
+    EXPECT_EQ(words(z, 0)[ply0::kPreFilterVariant].i, 1);
 }
 
 TEST(ZelSdk, QuantityMappingFollowsModeAndSwitches) {
@@ -400,6 +445,46 @@ TEST(ZelSdk, SurroundInputRunsThroughItsPlanes) {
         for (int f = 0; f < frames; ++f)
             ASSERT_EQ(buf[f * channels + 2], 0) << f;
     }
+}
+
+// The output of the signal processor as the WAV pass configures and feeds it
+// (16-bit blocks of 2048 frames, the input gain of the loudness pre-scan), for
+// stereo at 44100 Hz, mono at 48000 Hz and stereo at 96000 Hz (the divided
+// rate) one after the other, stored as 16-bit samples. The enhancement's
+// output must not change: the comparison is exact.
+TEST(ZelSdkReference, PassOutputMatchesTheStoredReference) {
+    struct Format {
+        int rate;
+        int channels;
+    } formats[] = {{44100, 2}, {48000, 1}, {96000, 2}};
+    const int frames = 8192;
+    std::vector<int16_t> all;
+    uint32_t seed = 2025;
+    for (const Format& f : formats) {
+        std::vector<float> noise =
+            noiseSignal(static_cast<size_t>(frames) * f.channels, 0.25f, seed++);
+        std::vector<int16_t> pcm(noise.size());
+        for (int n = 0; n < frames; ++n) {
+            const float tone = 0.6f * std::sin(2.0f * std::numbers::pi_v<float> * 220.0f * n /
+                                               static_cast<float>(f.rate));
+            const float envelope = n < frames / 2 ? 0.3f : 1.1f;  // quiet, then into the limiter
+            for (int c = 0; c < f.channels; ++c) {
+                const float x =
+                    envelope * (noise[n * f.channels + c] + (c == 0 ? tone : -0.5f * tone));
+                pcm[n * f.channels + c] = zelportFloatTo16(x);
+            }
+        }
+        ZelSdkObj z;
+        configureLikeThePass(z, f.rate, f.channels);
+        ASSERT_EQ(z.SetInputGain(2.0f), 0);
+        for (int done = 0; done < frames; done += 2048) {
+            int16_t* block = pcm.data() + static_cast<size_t>(done) * f.channels;
+            ASSERT_EQ(z.Process(block, block, 2048), 0);
+        }
+        all.insert(all.end(), pcm.begin(), pcm.end());
+    }
+    expectMatchesStoredReference(
+        all, std::filesystem::path(__FILE__).parent_path() / "zel_sdk_pass_reference.s16", 0);
 }
 
 }  // namespace
