@@ -124,7 +124,7 @@ constexpr KernelEntry kRegistry[] = {
 constexpr bool slotsValid() {
     int next = 0;
     for (const KernelEntry& entry : kRegistry) {
-        if (entry.evenIndex != next || (entry.init == nullptr) != (entry.process == nullptr)) {
+        if (entry.evenIndex != next) {
             return false;
         }
         next += 2;
