@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/kernel_ply0.h"
 #include "platform/status.h"
 
 namespace {
 
-// Block-relative words.
-constexpr int kDry = 10;
-constexpr int kWet = 11;
-constexpr int kLength0 = 20;
-constexpr int kPos = 30;
-constexpr int kLeft0 = 52;
-constexpr int kRight0 = 68;
-constexpr int kGain0 = 84;
+using namespace delay_word;
 
-constexpr float kTapMs[ply0::kDelayTaps] = {21.75f, 24.525f, 9.75f, 16.35f,
-                                            15.45f, 12.525f, 27.0f, 20.4f};
-constexpr float kTapPan[ply0::kDelayTaps] = {0.12f, 1.0f,  -0.08f, -0.74f,
-                                             0.76f, 0.42f, -1.0f,  -0.4f};
+constexpr float kTapMs[kTaps] = {21.75f, 24.525f, 9.75f, 16.35f, 15.45f, 12.525f, 27.0f, 20.4f};
+constexpr float kTapPan[kTaps] = {0.12f, 1.0f, -0.08f, -0.74f, 0.76f, 0.42f, -1.0f, -0.4f};
 
 }  // namespace
 
@@ -29,7 +21,7 @@ int32_t delayTapLength(float ms, int sampleRate) {
 }
 
 void delayLoadDefaults(DspWord* p, int sampleRate) {
-    for (int i = 0; i < ply0::kDelayTaps; ++i) {
+    for (int i = 0; i < kTaps; ++i) {
         p[kLength0 + i].i = delayTapLength(kTapMs[i], sampleRate);
         p[kLeft0 + i].f = (1.0f - kTapPan[i]) / 2.0f;
         p[kRight0 + i].f = (1.0f + kTapPan[i]) / 2.0f;
@@ -45,15 +37,17 @@ int delayWriteTapBlock(SoftDspCom* com, int sampleRate) {
     }
     DspWord block[256] = {};
     delayLoadDefaults(block, sampleRate);
+    // The stage's words in the composite kernel's delay block.
+    const auto at = [](int word) { return static_cast<long>(ply0::kDelayBlock + word); };
     int result = OKAY;
-    for (int i = 0; i < ply0::kDelayTaps; ++i) {
-        result |= comWriteParamInt(com, ply0::kDelayTapLength0 + i, block[kLength0 + i].i);
-        result |= comWriteParamReal(com, ply0::kDelayTapLeft0 + i, block[kLeft0 + i].f);
-        result |= comWriteParamReal(com, ply0::kDelayTapRight0 + i, block[kRight0 + i].f);
-        result |= comWriteParamReal(com, ply0::kDelayTapGain0 + i, block[kGain0 + i].f);
+    for (int i = 0; i < kTaps; ++i) {
+        result |= comWriteParamInt(com, at(kLength0 + i), block[kLength0 + i].i);
+        result |= comWriteParamReal(com, at(kLeft0 + i), block[kLeft0 + i].f);
+        result |= comWriteParamReal(com, at(kRight0 + i), block[kRight0 + i].f);
+        result |= comWriteParamReal(com, at(kGain0 + i), block[kGain0 + i].f);
     }
-    result |= comWriteParamReal(com, ply0::kDelayDry, block[kDry].f);
-    result |= comWriteParamReal(com, ply0::kDelayWet, block[kWet].f);
+    result |= comWriteParamReal(com, at(kDry), block[kDry].f);
+    result |= comWriteParamReal(com, at(kWet), block[kWet].f);
     return result == OKAY ? OKAY : NOT_OKAY;
 }
 
@@ -73,13 +67,13 @@ int delayInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sampleR
 }
 
 void delayProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
-    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const bool stereo = p[stage_word::kStereoFlag].i != 0;
     const float dry = p[kDry].f;
     const float wet = p[kWet].f;
-    int32_t len[ply0::kDelayTaps];
-    float gl[ply0::kDelayTaps];
-    float gr[ply0::kDelayTaps];
-    for (int i = 0; i < ply0::kDelayTaps; ++i) {
+    int32_t len[kTaps];
+    float gl[kTaps];
+    float gr[kTaps];
+    for (int i = 0; i < kTaps; ++i) {
         len[i] = std::clamp<int32_t>(p[kLength0 + i].i, 1, kDelayMemWords - 1);
         gl[i] = p[kGain0 + i].f * p[kLeft0 + i].f;
         gr[i] = p[kGain0 + i].f * p[kRight0 + i].f;
@@ -97,7 +91,7 @@ void delayProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
         line[pos] = (inL + inR) * 0.5f;
         float sumL = 0.0f;
         float sumR = 0.0f;
-        for (int i = 0; i < ply0::kDelayTaps; ++i) {
+        for (int i = 0; i < kTaps; ++i) {
             int32_t at = pos - len[i];
             if (at < 0) {
                 at += kDelayMemWords;

@@ -90,9 +90,9 @@ float maximizerReleaseForRate(float sampleRate) {
     return std::exp(-1.0f / (0.001f * t * sampleRate));
 }
 
-float maximizerGainForQ(int q, int mode, int switch23) {
+float maximizerGainForQ(int q, int mode, int gainSettingOn) {
     int k = 0;
-    if (switch23 != 0) {
+    if (gainSettingOn != 0) {
         int scaled = std::clamp(q, 0, 127);
         if (mode == 2 || mode == 3) {
             scaled = std::min(127, static_cast<int>(static_cast<float>(scaled) * 1.8f));

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int kStateLeft = 26;  // y1, y2, x1, x2; right channel at 30
-constexpr int kStateRight = 30;
+using namespace exciter_word;
 
 HighPassState loadState(const DspWord* p, int at) {
     return {p[at].f, p[at + 1].f, p[at + 2].f, p[at + 3].f};
@@ -24,14 +23,14 @@ void storeState(DspWord* p, int at, const HighPassState& s) {
 }  // namespace
 
 void exciterLoadDefaults(DspWord* p) {
-    p[ply0::kExciterDry].f = 0.0f;
-    p[ply0::kExciterWet].f = 0.0f;
-    p[ply0::kExciterDrive].f = 1.7699300f;
-    p[ply0::kExciterSine].f = 1.5f;
-    p[ply0::kExciterRectifier].f = 0.0f;
-    p[ply0::kExciterHpK].f = 0.78895003f;
-    p[ply0::kExciterHpF1].f = 1.5328500f;
-    p[ply0::kExciterHpF2].f = -0.62294900f;
+    p[kDry].f = 0.0f;
+    p[kWet].f = 0.0f;
+    p[kDrive].f = 1.7699300f;
+    p[kSine].f = 1.5f;
+    p[kRectifier].f = 0.0f;
+    p[kHpK].f = 0.78895003f;
+    p[kHpF1].f = 1.5328500f;
+    p[kHpF2].f = -0.62294900f;
 }
 
 void exciterClearState(DspWord* p) {
@@ -51,15 +50,15 @@ int exciterInit(DspWord* p, int flags) {
 }
 
 void exciterProcess(float* buffer, int frames, DspWord* p) {
-    const float dry = p[ply0::kExciterDry].f;
-    const float wet = p[ply0::kExciterWet].f;
-    const float drive = p[ply0::kExciterDrive].f;
-    const float sine = p[ply0::kExciterSine].f;
-    const float rect = p[ply0::kExciterRectifier].f;
-    const float k = p[ply0::kExciterHpK].f;
-    const float f1 = p[ply0::kExciterHpF1].f;
-    const float f2 = p[ply0::kExciterHpF2].f;
-    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const float dry = p[kDry].f;
+    const float wet = p[kWet].f;
+    const float drive = p[kDrive].f;
+    const float sine = p[kSine].f;
+    const float rect = p[kRectifier].f;
+    const float k = p[kHpK].f;
+    const float f1 = p[kHpF1].f;
+    const float f2 = p[kHpF2].f;
+    const bool stereo = p[stage_word::kStereoFlag].i != 0;
 
     // One frame at a time, both channels in the same step: the two
     // recursions are independent and overlap.

@@ -2,8 +2,21 @@
 
 #include "audio/soft_dsp.h"
 
-// Harmonic exciter stage ("aural0"). `p` is the stage's parameter block
-// (words relative to it, see ply0::kExciter*); state lives in words 26..33.
+// Harmonic exciter stage ("aural0"). `p` is the stage's parameter block; its
+// words are these, relative to the block.
+namespace exciter_word {
+inline constexpr int kDry = 10;
+inline constexpr int kWet = 11;
+inline constexpr int kDrive = 20;
+inline constexpr int kSine = 21;       // coefficient of sin(drive × high-passed input)
+inline constexpr int kRectifier = 22;  // coefficient of the half-wave rectified part
+inline constexpr int kHpK = 23;        // high-pass gain k, feedbacks f1, f2
+inline constexpr int kHpF1 = 24;
+inline constexpr int kHpF2 = 25;
+inline constexpr int kStateLeft = 26;   // y1, y2, x1, x2 of the left channel's high-pass
+inline constexpr int kStateRight = 30;  // the same for the right channel
+inline constexpr int kEnd = 34;         // first word after the stage's words
+}  // namespace exciter_word
 
 // Stage defaults (dry and wet 0) and cleared state.
 void exciterLoadDefaults(DspWord* p);
@@ -11,7 +24,7 @@ void exciterClearState(DspWord* p);
 // Init with soft DSP flags: 2 loads the defaults; 1, 2 and 8 clear the state.
 int exciterInit(DspWord* p, int flags);
 // Processes `frames` mono samples, or interleaved stereo frames when the
-// stereo flag (word 4) is set, in place.
+// stereo flag (stage_word::kStereoFlag) is set, in place.
 void exciterProcess(float* buffer, int frames, DspWord* p);
 
 // The high-pass recursion shared by the exciter and the widener.

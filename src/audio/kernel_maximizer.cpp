@@ -10,27 +10,7 @@
 
 namespace {
 
-// Block-relative words.
-constexpr int kDry = 10;
-constexpr int kWet = 11;
-constexpr int kMaxGain = 20;
-constexpr int kCeiling = 21;
-constexpr int kRelease = 22;
-constexpr int kDitherBits = 23;
-constexpr int kDitherNoise = 24;
-constexpr int kLookAhead = 25;
-constexpr int kDitherOn = 26;
-constexpr int kTarget = 27;
-constexpr int kLineLeft = 28;
-constexpr int kLineRight = kLineLeft + kMaximizerLineSamples;
-constexpr int kLinePos = kLineRight + kMaximizerLineSamples;  // 220
-constexpr int kEnvLeft = 221;    // held peak, ramp step, envelope, hold counter
-constexpr int kEnvRight = 225;   // the same for the right channel
-constexpr int kNoisePrev = 229;  // two previous raw noise values
-constexpr int kPower = 232;      // double
-constexpr int kCoefP = 234;      // double
-constexpr int kCoefQ = 236;      // double, 1 - p
-static_assert(kCoefQ + 2 <= 256);
+using namespace maximizer_word;
 
 double loadDouble(const DspWord* p, int at) {
     double v;
@@ -178,7 +158,7 @@ int32_t maximizerEffectiveLookAhead(const DspWord* p) {
 }
 
 void maximizerProcess(float* buffer, int frames, DspWord* p) {
-    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const bool stereo = p[stage_word::kStereoFlag].i != 0;
     const float dry = p[kDry].f;
     const float wet = p[kWet].f;
     const float maxGain = p[kMaxGain].f;

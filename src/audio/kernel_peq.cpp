@@ -2,12 +2,7 @@
 
 #include "platform/status.h"
 
-namespace {
-
-constexpr int kGain = 10;
-constexpr int kState = 100;  // s1, s2 per band and channel: 100 + 4 × band + 2 × channel
-
-}  // namespace
+using namespace peq_word;
 
 int peqInit(DspWord* params, DspWord* /*mem*/, int32_t /*memWords*/, SoftDsp* /*dsp*/, int flags,
             int sampleRate) {
@@ -17,7 +12,7 @@ int peqInit(DspWord* params, DspWord* /*mem*/, int32_t /*memWords*/, SoftDsp* /*
     if ((flags & kSoftDspInitDefaults) != 0) {
         params[kGain].f = 1.0f;
         for (int b = 0; b < kPeqBands; ++b) {
-            DspWord* c = params + kPeqCoefficients + 5 * b;
+            DspWord* c = params + kCoefficients + 5 * b;
             c[0].f = 1.0f;
             c[1].f = 0.0f;
             c[2].f = 0.0f;
@@ -35,10 +30,10 @@ int peqInit(DspWord* params, DspWord* /*mem*/, int32_t /*memWords*/, SoftDsp* /*
 
 int peqProcess(float* buffer, int frames, DspWord* params, DspWord* /*mem*/, SoftDsp* /*dsp*/,
                DspWord* /*kernelScratch*/, int /*arg*/) {
-    const int channels = params[ply0::kStereoFlag].i != 0 ? 2 : 1;
+    const int channels = params[stage_word::kStereoFlag].i != 0 ? 2 : 1;
     const float gain = params[kGain].f;
     for (int b = 0; b < kPeqBands; ++b) {
-        const DspWord* c = params + kPeqCoefficients + 5 * b;
+        const DspWord* c = params + kCoefficients + 5 * b;
         const float b0 = c[0].f;
         const float b1 = c[1].f;
         const float b2 = c[2].f;

@@ -3,10 +3,14 @@
 #include "audio/soft_dsp.h"
 
 // Eight-band parametric equaliser ("peq8"): eight biquad sections in series.
-// Words 20 + 5 × band hold b0, b1, b2, a1, a2 of each band (identity by
-// default), word 10 the output gain, word 4 the stereo flag.
 inline constexpr int kPeqBands = 8;
-inline constexpr int kPeqCoefficients = 20;
+
+// The parameter words.
+namespace peq_word {
+inline constexpr int kGain = 10;          // output gain
+inline constexpr int kCoefficients = 20;  // b0, b1, b2, a1, a2 of each band (identity by default)
+inline constexpr int kState = 100;  // s1, s2 per band and channel: 100 + 4 × band + 2 × channel
+}  // namespace peq_word
 
 int peqInit(DspWord* params, DspWord* mem, int32_t memWords, SoftDsp* dsp, int flags,
             int sampleRate);

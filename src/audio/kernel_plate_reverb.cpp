@@ -9,32 +9,9 @@
 
 namespace {
 
-// Block-relative words.
-constexpr int kRate = 3;
-constexpr int kConst = 5;
-constexpr int kDry = 10;
-constexpr int kWet = 11;
-constexpr int kSize = 20;
-constexpr int kDecay = 21;
-constexpr int kInputDiffusion1 = 22;
-constexpr int kInputDiffusion2 = 23;
-constexpr int kDecayDiffusion1 = 24;
-constexpr int kDecayDiffusion2 = 25;
-constexpr int kBandwidthPole = 26;
-constexpr int kBandwidthGain = 27;
-constexpr int kDampingPole = 28;
-constexpr int kDampingGain = 29;
-constexpr int kPreDelay = 30;
-constexpr int kSpare1 = 31;
-constexpr int kSpare2 = 32;
-constexpr int kFeedback = 72;  // delay 4's output held for the next frame
-constexpr int kDamping1 = 73;
-constexpr int kDamping2 = 74;
-constexpr int kBandwidthState = 75;
-constexpr int kLengths = 100;  // kReverbLineCount words each
-constexpr int kRegions = kLengths + kReverbLineCount;
-constexpr int kPositions = kRegions + kReverbLineCount;
-constexpr int kTaps = 140;  // kTapCount words
+using namespace reverb_word;
+
+constexpr int kRate = stage_word::kRate;
 static_assert(kPositions + kReverbLineCount <= kTaps);
 
 // Output taps: the line, its fraction of the tank scale h.
@@ -268,7 +245,7 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
         std::fill(mem + 2 * kReverbTableWords, mem + kReverbMemWords, DspWord{0});
         clearState(p);
     }
-    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const bool stereo = p[stage_word::kStereoFlag].i != 0;
     const float dry = p[kDry].f;
     const float wet = p[kWet].f;
     const float decay = p[kDecay].f;

@@ -4,8 +4,8 @@
 
 // Plate reverberator stage ("lex0"): a figure-eight tank of two halves fed by
 // a pre-delay, a bandwidth filter and four input diffusers. `p` is the stage's
-// parameter block (words relative to it), `mem` its DSP memory: two 8193-word
-// cosine tables followed by the delay memory.
+// parameter block, `mem` its DSP memory: two 8193-word cosine tables followed
+// by the delay memory.
 inline constexpr int32_t kReverbMemWords = 140226;
 inline constexpr int32_t kReverbTableWords = 8193;
 inline constexpr int32_t kReverbDelayWords = 123840;
@@ -27,6 +27,35 @@ enum ReverbLine {
     kLineDelay4,
     kReverbLineCount
 };
+
+// The block's words, relative to it; the line lengths, positions and taps
+// derived from them follow from word 100 on.
+namespace reverb_word {
+inline constexpr int kConst = 5;
+inline constexpr int kDry = 10;
+inline constexpr int kWet = 11;
+inline constexpr int kSize = 20;  // scales the tank lengths
+inline constexpr int kDecay = 21;
+inline constexpr int kInputDiffusion1 = 22;
+inline constexpr int kInputDiffusion2 = 23;
+inline constexpr int kDecayDiffusion1 = 24;
+inline constexpr int kDecayDiffusion2 = 25;
+inline constexpr int kBandwidthPole = 26;
+inline constexpr int kBandwidthGain = 27;
+inline constexpr int kDampingPole = 28;
+inline constexpr int kDampingGain = 29;
+inline constexpr int kPreDelay = 30;  // integer samples
+inline constexpr int kSpare1 = 31;    // 27.7795, not read
+inline constexpr int kSpare2 = 32;    // 0.110871, not read
+inline constexpr int kFeedback = 72;  // delay 4's output held for the next frame
+inline constexpr int kDamping1 = 73;
+inline constexpr int kDamping2 = 74;
+inline constexpr int kBandwidthState = 75;
+inline constexpr int kLengths = 100;  // kReverbLineCount words each
+inline constexpr int kRegions = kLengths + kReverbLineCount;
+inline constexpr int kPositions = kRegions + kReverbLineCount;
+inline constexpr int kTaps = 140;  // one word per output tap
+}  // namespace reverb_word
 
 void reverbLoadDefaults(DspWord* p);
 // Init with soft DSP flags at sampleRate; fails when `memWords` is too small.

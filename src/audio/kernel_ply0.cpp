@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
-#include "audio/kernel_delay.h"
-#include "audio/kernel_exciter.h"
-#include "audio/kernel_maximizer.h"
-#include "audio/kernel_plate_reverb.h"
 #include "audio/kernel_prefilter.h"
-#include "audio/kernel_widener.h"
 #include "platform/status.h"
 
 namespace {
 
-constexpr int kBassState = 66;  // s1, s2 of the left channel, then of the right
-constexpr int kStateEnd = 93;   // state words 66..93
-constexpr int kShortBufferLength = 94;
-constexpr int kShortBuffer = 95;
+using ply0::kBassState;
+using ply0::kShortBuffer;
+using ply0::kShortBufferLength;
+using ply0::kStateEnd;
 
 void copyStereoFlag(DspWord* params, int block) {
     params[block + ply0::kStereoFlag].i = params[ply0::kStereoFlag].i;
@@ -40,20 +35,20 @@ int ply0Init(DspWord* params, DspWord* mem, int32_t memWords, SoftDsp* /*dsp*/, 
         params[ply0::kBassB2].f = 0.0f;
         params[ply0::kBassA1].f = 0.0f;
         params[ply0::kBassA2].f = 0.0f;
-        params[42].i = 0;
-        params[60].i = 0;
-        params[61].i = 0;
-        params[62].i = static_cast<int32_t>(rate * 20.0f);
-        params[63].i = static_cast<int32_t>(rate * 8.0f);
+        params[ply0::kSpare42].i = 0;
+        params[ply0::kSpare60].i = 0;
+        params[ply0::kSpare61].i = 0;
+        params[ply0::kSpareLength20s].i = static_cast<int32_t>(rate * 20.0f);
+        params[ply0::kSpareLength8s].i = static_cast<int32_t>(rate * 8.0f);
         params[kShortBufferLength].i = 2 * static_cast<int32_t>(rate * 0.000227f);
-        params[53].f = 2.1626046f;
-        params[54].f = -2.1682529f;
-        params[55].f = 1.0744969f;
-        params[56].f = -0.3090930f;
+        params[ply0::kSpareCoefficients].f = 2.1626046f;
+        params[ply0::kSpareCoefficients + 1].f = -2.1682529f;
+        params[ply0::kSpareCoefficients + 2].f = 1.0744969f;
+        params[ply0::kSpareCoefficients + 3].f = -0.3090930f;
     }
     if ((flags & (kSoftDspInitDefaults | kSoftDspInitClear)) != 0) {
         const int shortLength =
-            std::clamp<int32_t>(params[kShortBufferLength].i, 0, 256 - kShortBuffer);
+            std::clamp<int32_t>(params[kShortBufferLength].i, 0, ply0::kBlockWords - kShortBuffer);
         for (int i = kBassState; i <= kStateEnd; ++i) {
             params[i].i = 0;
         }
@@ -62,7 +57,7 @@ int ply0Init(DspWord* params, DspWord* mem, int32_t memWords, SoftDsp* /*dsp*/, 
         }
     }
 
-    if (exciterInit(params, flags) != OKAY) {
+    if (exciterInit(params + ply0::kExciterBlock, flags) != OKAY) {
         return NOT_OKAY;
     }
     if (defaults) {
@@ -150,7 +145,7 @@ int ply0Process(float* buffer, int frames, DspWord* params, DspWord* mem, SoftDs
                          params[ply0::kPreFilterSelect].i, params[ply0::kPreFilterVariant].i);
     }
     if (params[ply0::kExciterOn].i != 0) {
-        exciterProcess(buffer, frames, params);
+        exciterProcess(buffer, frames, params + ply0::kExciterBlock);
     }
     if (params[ply0::kReverbOn].i != 0) {
         reverbProcess(buffer, frames, params + ply0::kReverbBlock, mem + kPly0ReverbMem);

@@ -7,28 +7,9 @@
 
 namespace {
 
-// Block-relative words.
-constexpr int kRate = 3;
-constexpr int kGain = 12;
-constexpr int kWidth = 20;
-constexpr int kCrossH = 21;
-constexpr int kCrossI = 22;
-constexpr int kDelay1 = 23;
-constexpr int kDelay2 = 24;
-constexpr int kMidGain = 25;
-constexpr int kMidDelay = 26;
-constexpr int kHpK = 27;
-constexpr int kHpF1 = 28;
-constexpr int kHpF2 = 29;
-constexpr int kPassThrough = 30;
-constexpr int kPos1 = 31;  // positions of side line 1, side line 2, mid line
-constexpr int kPos2 = 32;
-constexpr int kPosMid = 33;
-constexpr int kBase1 = 34;  // where the three lines start in DSP memory
-constexpr int kBase2 = 35;
-constexpr int kBaseMid = 36;
-constexpr int kStateLeft = 37;  // y1, y2, x1, x2 of the side high-passes
-constexpr int kStateRight = 41;
+using namespace widener_word;
+
+constexpr int kRate = stage_word::kRate;
 
 // A line length in 1..line size: the length words are written by the port
 // and must never address memory outside the line.
@@ -94,7 +75,7 @@ void widenerProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
     const float f1 = p[kHpF1].f;
     const float f2 = p[kHpF2].f;
     const bool passThrough = p[kPassThrough].i != 0;
-    const bool stereo = p[ply0::kStereoFlag].i != 0;
+    const bool stereo = p[stage_word::kStereoFlag].i != 0;
     const int32_t len1 = lineLength(p[kDelay1].i);
     const int32_t len2 = lineLength(p[kDelay2].i);
     const int32_t midLen = p[kMidDelay].i > 1 ? lineLength(p[kMidDelay].i) : 0;

@@ -2,9 +2,31 @@
 
 #include "audio/soft_dsp.h"
 
-// Stereo widener stage ("wid0"). `p` is the stage's parameter block (words
-// relative to it); `mem` its 7228 words of DSP memory: side line 1, side line
-// 2 and the mid line, 2409 words each.
+// Stereo widener stage ("wid0"). `p` is the stage's parameter block; `mem`
+// its 7228 words of DSP memory: side line 1, side line 2 and the mid line,
+// 2409 words each. The block's words, relative to it:
+namespace widener_word {
+inline constexpr int kGain = 12;
+inline constexpr int kWidth = 20;
+inline constexpr int kCrossH = 21;  // cross-feed of the other side line
+inline constexpr int kCrossI = 22;  // feed of the channel's own side line
+inline constexpr int kDelay1 = 23;  // side line 1 length, integer samples
+inline constexpr int kDelay2 = 24;  // side line 2 length, integer samples
+inline constexpr int kMidGain = 25;
+inline constexpr int kMidDelay = 26;  // integer samples; 1 or less: no mid delay
+inline constexpr int kHpK = 27;       // side high-pass gain k, feedbacks f1, f2
+inline constexpr int kHpF1 = 28;
+inline constexpr int kHpF2 = 29;
+inline constexpr int kPassThrough = 30;
+inline constexpr int kPos1 = 31;  // positions of side line 1, side line 2, mid line
+inline constexpr int kPos2 = 32;
+inline constexpr int kPosMid = 33;
+inline constexpr int kBase1 = 34;  // where the three lines start in DSP memory
+inline constexpr int kBase2 = 35;
+inline constexpr int kBaseMid = 36;
+inline constexpr int kStateLeft = 37;  // y1, y2, x1, x2 of the side high-passes
+inline constexpr int kStateRight = 41;
+}  // namespace widener_word
 inline constexpr int32_t kWidenerMemWords = 7228;
 inline constexpr int32_t kWidenerLineWords = 2409;
 

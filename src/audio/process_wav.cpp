@@ -168,9 +168,9 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
     zel.SetAmbience(ctx->ambienceLevel);
     zel.SetGain(ctx->gainLevel);
     zel.SetOutputGain(1.0f);
-    zel.SetSwitch25(0);
+    zel.SetMultiTapDelay(0);
     zel.SetMode(2);
-    zel.SetSwitch23(1);
+    zel.SetGainSettingUsed(1);
 
     const uint32_t frameBytes = channels * 2;
     const uint32_t frames = cwave_input.GetSize() / frameBytes;

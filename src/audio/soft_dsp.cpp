@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "audio/kernel_registry.h"
@@ -11,52 +10,6 @@
 #include "platform/trace_log.h"
 
 namespace {
-
-struct RegistryEntry {
-    const char* name;
-    int evenIndex;
-    int32_t memWords;
-};
-
-// Comparison order of the names; even index = 16-bit variant, +1 = 32-bit.
-constexpr RegistryEntry kRegistry[] = {
-    {"dly1", 0, 262144},      {"dly2", 2, 262144},
-    {"dly3", 4, 262144},      {"dly4", 6, 262144},
-    {"dly5", 8, 262144},      {"dly6", 10, 262144},
-    {"dly7", 12, 262144},     {"dly8", 14, 262144},
-    {"flang1", 16, 65536},    {"flang2", 18, 65536},
-    {"chor1", 20, 65536},     {"chor2", 22, 65536},
-    {"chor3", 24, 65536},     {"chor4", 26, 65536},
-    {"pitch1", 28, 65536},    {"pitch2", 30, 65536},
-    {"peq1", 32, 0},          {"peq2", 34, 0},
-    {"peq3", 36, 0},          {"peq4", 38, 0},
-    {"peq5", 40, 0},          {"peq6", 42, 0},
-    {"peq7", 44, 0},          {"peq8", 46, 0},
-    {"trm1", 48, 65536},      {"trm2", 50, 65536},
-    {"pan1", 52, 65536},      {"pan2", 54, 65536},
-    {"R1s44r20", 56, 65536},  {"R1s44r25", 58, 65536},
-    {"R1s44r30", 60, 65536},  {"R1s44r35", 62, 65536},
-    {"R1s44r40", 64, 65536},  {"R1s44r45", 66, 65536},
-    {"R1s44r50", 68, 65536},  {"R1s44r55", 70, 65536},
-    {"R1s44r60", 72, 65536},  {"R1s44r65", 74, 65536},
-    {"R1s44r70", 76, 65536},  {"R1s44r75", 78, 65536},
-    {"R1s44r80", 80, 65536},  {"R1s44r85", 82, 65536},
-    {"R1s44r90", 84, 65536},  {"R1s44r95", 86, 65536},
-    {"R1s44r00", 88, 65536},  {"R1s48r20", 90, 65536},
-    {"R1s48r25", 92, 65536},  {"R1s48r30", 94, 65536},
-    {"R1s48r35", 96, 65536},  {"R1s48r40", 98, 65536},
-    {"R1s48r45", 100, 65536}, {"R1s48r50", 102, 65536},
-    {"R1s48r55", 104, 65536}, {"R1s48r60", 106, 65536},
-    {"R1s48r65", 108, 65536}, {"R1s48r70", 110, 65536},
-    {"R1s48r75", 112, 65536}, {"R1s48r80", 114, 65536},
-    {"R1s48r85", 116, 65536}, {"R1s48r90", 118, 65536},
-    {"R1s48r95", 120, 65536}, {"R1s48r00", 122, 65536},
-    {"cmp8", 124, 65536},     {"aural0", 126, 0},
-    {"max0", 128, 0},         {"lex0", 130, 140226},
-    {"apt0", 132, 65536},     {"ply0", 134, kPly0MemWords},
-    {"cmp0", 136, 0},         {"wid0", 138, 7228},
-    {"proto10", 140, 164544},
-};
 
 uint64_t steadyCounter() {
     return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -153,13 +106,11 @@ int comSftwrSetFunctionIndex(SoftDsp* dsp, const char* name, int wordSize, int k
     if (keepWordSize == 0) {
         dsp->wordSize = wordSize;
     }
-    for (const RegistryEntry& entry : kRegistry) {
-        if (std::strcmp(entry.name, name) == 0) {
-            dsp->requestedMem = entry.memWords;
-            dsp->functionIndex = entry.evenIndex + (dsp->wordSize == 32 ? 1 : 0);
-            dsp->initialised = 0;
-            return OKAY;
-        }
+    if (const KernelEntry* entry = kernelRegistryFind(name); entry != nullptr) {
+        dsp->requestedMem = entry->memWords;
+        dsp->functionIndex = entry->evenIndex + (dsp->wordSize == 32 ? 1 : 0);
+        dsp->initialised = 0;
+        return OKAY;
     }
     errorBox(dsp->logger, "Function index unassigned in comSftwrSetFunctionIndex");
     return NOT_OKAY;

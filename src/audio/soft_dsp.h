@@ -117,110 +117,22 @@ int comSftwrProcess(SoftDspCom* com, float* buffer, int frames);
 using SoftDspCounterFn = uint64_t (*)();
 void comSftwrSetCounterSource(SoftDspCounterFn fn);
 
-// Registry names and their memory needs.
-inline constexpr int32_t kPly0MemWords = 409598;
-inline constexpr int kPly0Index32 = 135;  // "ply0" at word size 32
-inline constexpr int kPly0Index16 = 134;
+// Words at the same place in every stage's parameter block.
+namespace stage_word {
+inline constexpr int kRate = 3;        // sample rate, set by init (stages that need it)
+inline constexpr int kStereoFlag = 4;  // 1 = interleaved stereo frames, 0 = mono samples
+}  // namespace stage_word
 
 // ---------------------------------------------------------------------------
-// Parameter words of the composite kernel "ply0". The parameter memory is
-// divided into blocks of 256 words, one per stage; within every block word 4
-// is the stage's stereo flag (1 = interleaved stereo, 0 = mono).
-namespace ply0 {
-inline constexpr int kStereoFlag = 4;  // block-relative
-
-// Block 0: kernel switches, bass bell filter, exciter.
-inline constexpr int kKernelOff = 36;  // buffer passes unchanged
-inline constexpr int kExciterOn = 37;
-inline constexpr int kReverbOn = 38;
-inline constexpr int kWidenerOn = 39;
-inline constexpr int kBassOn = 40;
-inline constexpr int kDelayOn = 41;
-inline constexpr int kBassB0 = 43;  // b0, b1 (= a1), b2, a1 (not read), a2: 43..47
-inline constexpr int kBassB1 = 44;
-inline constexpr int kBassB2 = 45;
-inline constexpr int kBassA1 = 46;
-inline constexpr int kBassA2 = 47;
-inline constexpr int kPreFilterSelect = 57;  // 0..10
-inline constexpr int kPreFilterOn = 58;
-inline constexpr int kPreFilterVariant = 59;
-
-// Exciter, block 0 (absolute = relative).
-inline constexpr int kExciterDry = 10;
-inline constexpr int kExciterWet = 11;
-inline constexpr int kExciterDrive = 20;
-inline constexpr int kExciterSine = 21;
-inline constexpr int kExciterRectifier = 22;
-inline constexpr int kExciterHpK = 23;
-inline constexpr int kExciterHpF1 = 24;
-inline constexpr int kExciterHpF2 = 25;
-
-// Plate reverberator, block 256.
-inline constexpr int kReverbBlock = 256;
-inline constexpr int kReverbDry = kReverbBlock + 10;
-inline constexpr int kReverbWet = kReverbBlock + 11;
-inline constexpr int kReverbSize = kReverbBlock + 20;
-inline constexpr int kReverbDecay = kReverbBlock + 21;
-inline constexpr int kReverbInputDiffusion1 = kReverbBlock + 22;
-inline constexpr int kReverbInputDiffusion2 = kReverbBlock + 23;
-inline constexpr int kReverbDecayDiffusion1 = kReverbBlock + 24;
-inline constexpr int kReverbDecayDiffusion2 = kReverbBlock + 25;
-inline constexpr int kReverbBandwidthPole = kReverbBlock + 26;
-inline constexpr int kReverbBandwidthGain = kReverbBlock + 27;
-inline constexpr int kReverbDampingPole = kReverbBlock + 28;
-inline constexpr int kReverbDampingGain = kReverbBlock + 29;
-inline constexpr int kReverbPreDelay = kReverbBlock + 30;
-inline constexpr int kReverbSpare1 = kReverbBlock + 31;  // 27.7795, not read
-inline constexpr int kReverbSpare2 = kReverbBlock + 32;  // 0.110871, not read
-
-// Stereo widener, block 512.
-inline constexpr int kWidenerBlock = 512;
-inline constexpr int kWidenerGain = kWidenerBlock + 12;
-inline constexpr int kWidenerWidth = kWidenerBlock + 20;
-inline constexpr int kWidenerCrossH = kWidenerBlock + 21;
-inline constexpr int kWidenerCrossI = kWidenerBlock + 22;
-inline constexpr int kWidenerDelay1 = kWidenerBlock + 23;  // integer samples
-inline constexpr int kWidenerDelay2 = kWidenerBlock + 24;  // integer samples
-inline constexpr int kWidenerMidGain = kWidenerBlock + 25;
-inline constexpr int kWidenerMidDelay = kWidenerBlock + 26;  // integer samples
-inline constexpr int kWidenerHpK = kWidenerBlock + 27;
-inline constexpr int kWidenerHpF1 = kWidenerBlock + 28;
-inline constexpr int kWidenerHpF2 = kWidenerBlock + 29;
-inline constexpr int kWidenerPassThrough = kWidenerBlock + 30;
-
-// Multi-tap delay, block 768 (switched off in this system's configuration).
-inline constexpr int kDelayBlock = 768;
-inline constexpr int kDelayDry = kDelayBlock + 10;
-inline constexpr int kDelayWet = kDelayBlock + 11;
-inline constexpr int kDelayTapLength0 = kDelayBlock + 20;  // 8 integer words
-inline constexpr int kDelayTapLeft0 = kDelayBlock + 52;    // 8 floats
-inline constexpr int kDelayTapRight0 = kDelayBlock + 68;   // 8 floats
-inline constexpr int kDelayTapGain0 = kDelayBlock + 84;    // 8 floats
-inline constexpr int kDelayTaps = 8;
-
-// Maximizer, block 1024.
-inline constexpr int kMaximizerBlock = 1024;
-inline constexpr int kMaximizerDry = kMaximizerBlock + 10;
-inline constexpr int kMaximizerWet = kMaximizerBlock + 11;
-inline constexpr int kMaximizerMaxGain = kMaximizerBlock + 20;  // 1044
-inline constexpr int kMaximizerCeiling = kMaximizerBlock + 21;
-inline constexpr int kMaximizerRelease = kMaximizerBlock + 22;      // 1046
-inline constexpr int kMaximizerDitherBits = kMaximizerBlock + 23;   // integer 0..3
-inline constexpr int kMaximizerDitherNoise = kMaximizerBlock + 24;  // integer 0..3
-inline constexpr int kMaximizerLookAhead = kMaximizerBlock + 25;    // 1049, integer samples
-inline constexpr int kMaximizerDitherOn = kMaximizerBlock + 26;     // integer
-inline constexpr int kMaximizerTarget = kMaximizerBlock + 27;       // 1051
-}  // namespace ply0
-
-// ---------------------------------------------------------------------------
-// Designs and tables behind the values the port writes into the kernel
-// words. Each returns what goes into the word(s) named.
+// Designs and tables behind the values the port writes into the words of the
+// composite kernel "ply0" (kernel_ply0.h). Each returns what goes into the
+// word(s) named.
 
 // Entry `index` of 128 values spaced geometrically from lo to hi.
 float dspGeometricEntry(float lo, float hi, int index);
 
 // Second-order high-pass (Butterworth by the bilinear transform, not
-// prewarped) for the exciter (words 23..25) and the widener (words 539..541).
+// prewarped) for the exciter's and the widener's high-pass (k, f1, f2).
 struct DspHighPass {
     float k;
     float f1;
@@ -237,20 +149,19 @@ float dspOnePolePole(float freq, float sampleRate);
 float reverbBandwidthPoleForRate(float sampleRate);
 float reverbDampingPoleForRate(float sampleRate);
 
-// Exciter drive for q 0..127 (word 20): 3.3929200 × q / 127.
+// Exciter drive for q 0..127: 3.3929200 × q / 127.
 float exciterDriveForQ(int q);
-// Widener width for q 0..127 (word 532): 0.7 × q / 127.
+// Widener width for q 0..127: 0.7 × q / 127.
 float widenerWidthForQ(int q);
-// Widener delay table entry 23 at the rate: delay 2 (word 536) and delay 1 =
-// trunc(d × 0.793651) (word 535).
+// Widener delay table entry 23 at the rate: delay 2 = d and delay 1 =
+// trunc(d × 0.793651).
 int32_t widenerDelay2ForRate(float sampleRate);
 int32_t widenerDelay1ForRate(float sampleRate);
 
-// Reverb size the port writes (word 276): 0.5 + 64/127.
+// Reverb size the port writes: 0.5 + 64/127.
 float reverbPortSize();
-// Ambience quantity q 0..127 (unscaled) in the given mode: decay (277),
-// decay diffusion 2 (281), dry (266), wet (267) and the reverberator switch
-// condition (word 38: q at least 13).
+// Ambience quantity q 0..127 (unscaled) in the given mode: decay, decay
+// diffusion 2, dry, wet and whether the reverberator may run (q at least 13).
 struct ReverbAmbience {
     float decay;
     float decayDiffusion2;
@@ -260,16 +171,16 @@ struct ReverbAmbience {
 };
 ReverbAmbience reverbAmbienceForQ(int q, int mode);
 
-// Maximizer: release coefficient (word 1046) from entry 85 of the release
-// time table; maximum gain (word 1044) for the gain quantity q 0..127 in the
-// given mode with switch 23; look-ahead (word 1049) trunc(rate × 0.00075).
+// Maximizer: release coefficient from entry 85 of the release time table;
+// maximum gain for the gain quantity q 0..127 in the given mode (0 dB unless
+// gainSettingOn); look-ahead trunc(rate × 0.00075).
 float maximizerReleaseForRate(float sampleRate);
-float maximizerGainForQ(int q, int mode, int switch23);
+float maximizerGainForQ(int q, int mode, int gainSettingOn);
 int32_t maximizerLookAheadForRate(float sampleRate);
 
-// Multi-tap delay block values (words 20..27 lengths, 52..59 and 68..75 pan
-// gains, 84..91 tap gains, 10 and 11), refreshed at every format change.
-// Writes them through the instance's parameter writes.
+// Multi-tap delay block values of "ply0" (tap lengths, pan gains, tap gains,
+// dry and wet), refreshed at every format change. Writes them through the
+// instance's parameter writes.
 int delayWriteTapBlock(SoftDspCom* com, int sampleRate);
 
 // ---------------------------------------------------------------------------

@@ -20,10 +20,13 @@ ZelSdkObj::ZelSdkObj(CSlout* logger) : channels(2), inBits(16), outBits(16) {
     }
     ZelportContext* ctx = port.get();
     bool ok = zelportBeginProcess(ctx, 16, 2, 44100) == 0;
-    ok = ok && zelportSetSwitch(ctx, 20, 1) == 0 && zelportSetSwitch(ctx, 21, 0) == 0 &&
-         zelportSetSwitch(ctx, 22, 0) == 0 && zelportSetSwitch(ctx, 23, 1) == 0 &&
-         zelportSetSwitch(ctx, 24, 1) == 0 && zelportSetSwitch(ctx, 25, 0) == 0 &&
-         zelportSetSwitch(ctx, 27, 0) == 0 && zelportSetSwitch(ctx, kSwitchBypass, 0) == 0;
+    const auto set = [ctx](ZelportSwitch which, int on) {
+        return zelportSetSwitch(ctx, which, on) == 0;
+    };
+    ok = ok && set(ZelportSwitch::kExciter, 1) && set(ZelportSwitch::kReverb, 0) &&
+         set(ZelportSwitch::kWidener, 0) && set(ZelportSwitch::kGainSetting, 1) &&
+         set(ZelportSwitch::kBass, 1) && set(ZelportSwitch::kDelay, 0) &&
+         set(ZelportSwitch::kPreFilter, 0) && set(ZelportSwitch::kBypass, 0);
     ok = ok && zelportSetQuantity(ctx, kQntExciter, 4.0f) == 0 &&
          zelportSetQuantity(ctx, kQntGain, 4.0f) == 0 &&
          zelportSetQuantity(ctx, kQntBass, 5.0f) == 0 &&
@@ -31,12 +34,12 @@ ZelSdkObj::ZelSdkObj(CSlout* logger) : channels(2), inBits(16), outBits(16) {
          zelportSetQuantity(ctx, kQntWidth, 2.0f) == 0;
 
     ok = ok && SetBypass(0) == kOk && SetInputFormat(44100, 2, 16, 16) == kOk &&
-         SetOutputGain(1.0f) == kOk && SetSwitch23(1) == kOk && SetGain(0.4f) == kOk &&
-         zelportSetSwitch(ctx, 20, 1) == 0 && SetExciter(0.4f) == kOk &&
-         zelportSetSwitch(ctx, 21, 1) == 0 && SetAmbience(0.4f) == kOk &&
-         zelportSetSwitch(ctx, 22, 1) == 0 && SetWidth(0.2f) == kOk &&
-         zelportSetSwitch(ctx, 24, 1) == 0 && SetBass(0.53f) == kOk && SetMode(2) == kOk &&
-         SetSwitch25(0) == kOk && SetBandCount(10) == kOk;
+         SetOutputGain(1.0f) == kOk && SetGainSettingUsed(1) == kOk && SetGain(0.4f) == kOk &&
+         set(ZelportSwitch::kExciter, 1) && SetExciter(0.4f) == kOk &&
+         set(ZelportSwitch::kReverb, 1) && SetAmbience(0.4f) == kOk &&
+         set(ZelportSwitch::kWidener, 1) && SetWidth(0.2f) == kOk && set(ZelportSwitch::kBass, 1) &&
+         SetBass(0.53f) == kOk && SetMode(2) == kOk && SetMultiTapDelay(0) == kOk &&
+         SetBandCount(10) == kOk;
     for (int band = 1; ok && band <= 10; ++band)
         ok = SetBandGain(band, 0.0f) == kOk;
     ok = ok && SetPreStage(1) == kOk;
@@ -84,7 +87,7 @@ int ZelSdkObj::Process(const void* in, void* out, int frames) {
 }
 
 int ZelSdkObj::SetBypass(int on) {
-    return port && zelportSetSwitch(port.get(), kSwitchBypass, on) == 0 ? kOk : kFail;
+    return port && zelportSetSwitch(port.get(), ZelportSwitch::kBypass, on) == 0 ? kOk : kFail;
 }
 
 int ZelSdkObj::SetPreStage(int on) {
@@ -127,12 +130,12 @@ int ZelSdkObj::SetInputGain(float gain) {
     return port && zelportSetInputGain(port.get(), gain) == 0 ? kOk : kFail;
 }
 
-int ZelSdkObj::SetSwitch23(int on) {
-    return port && zelportSetSwitch(port.get(), 23, on) == 0 ? kOk : kFail;
+int ZelSdkObj::SetGainSettingUsed(int on) {
+    return port && zelportSetSwitch(port.get(), ZelportSwitch::kGainSetting, on) == 0 ? kOk : kFail;
 }
 
-int ZelSdkObj::SetSwitch25(int on) {
-    return port && zelportSetSwitch(port.get(), 25, on) == 0 ? kOk : kFail;
+int ZelSdkObj::SetMultiTapDelay(int on) {
+    return port && zelportSetSwitch(port.get(), ZelportSwitch::kDelay, on) == 0 ? kOk : kFail;
 }
 
 int ZelSdkObj::SetMode(int mode) {

@@ -35,8 +35,9 @@ class ZelSdkObj {
     int SetBass(float x);
     // The maximizer's maximum gain, 0..10.
     int SetInputGain(float gain);
-    int SetSwitch23(int on);
-    int SetSwitch25(int on);
+    // On: the gain setting drives the maximizer's maximum gain; off: 0 dB.
+    int SetGainSettingUsed(int on);
+    int SetMultiTapDelay(int on);
     int SetMode(int mode);
     int SetBandCount(int bands);
     int SetBandGain(int band, float dB);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audio/kernel_ply0.h"
 #include "platform/status.h"
 #include "platform/trace_log.h"
 
@@ -54,8 +55,8 @@ int writeIntRange(ZelportContext* ctx, int first, int last, long word, int value
     return result;
 }
 
-int sw(const ZelportContext* ctx, int number) {
-    return ctx->switches[number] != 0 ? 1 : 0;
+int on(bool value) {
+    return value ? 1 : 0;
 }
 
 // Kernel words of one quantity from its stored value.
@@ -78,7 +79,7 @@ int pushQuantity(ZelportContext* ctx, int quantity) {
             return result;
         }
         case kQntGain: {
-            const float gain = maximizerGainForQ(q, ctx->mode, sw(ctx, 23));
+            const float gain = maximizerGainForQ(q, ctx->mode, on(ctx->switches.gainSetting));
             const int32_t lookAhead =
                 std::min(kMaximizerMaxLookAhead, maximizerLookAheadForRate(ctx->sampleRate));
             int result = OKAY;
@@ -105,31 +106,32 @@ int pushQuantity(ZelportContext* ctx, int quantity) {
     }
 }
 
-// Switch and value words of every instance.
+// Switch words of every instance.
 int pushSwitches(ZelportContext* ctx) {
+    const ZelportSwitches& sw = ctx->switches;
     const bool few = ctx->inChannels < 3;
     const int bypass = ctx->bypass != 0 ? 1 : 0;
-    const int reverb = (sw(ctx, 21) != 0 && ctx->quantity[kQntAmbience] >= 13) ? 1 : 0;
+    const int reverb = on(sw.reverb && ctx->quantity[kQntAmbience] >= 13);
     int result = OKAY;
     for (int n = 1; n <= kZelportInstances; ++n) {
         const int i = n - 1;
         if (n == 1) {
             result |= writeInt(ctx, i, ply0::kKernelOff, bypass);
-            result |= writeInt(ctx, i, ply0::kExciterOn, sw(ctx, 20));
+            result |= writeInt(ctx, i, ply0::kExciterOn, on(sw.exciter));
             result |= writeInt(ctx, i, ply0::kReverbOn, reverb);
-            result |= writeInt(ctx, i, ply0::kWidenerOn, sw(ctx, 22));
-            result |= writeInt(ctx, i, ply0::kBassOn, (sw(ctx, 24) != 0 && few) ? 1 : 0);
-            result |= writeInt(ctx, i, ply0::kDelayOn, (sw(ctx, 25) != 0 && few) ? 1 : 0);
-            result |= writeInt(ctx, i, ply0::kPreFilterOn, sw(ctx, 27));
+            result |= writeInt(ctx, i, ply0::kWidenerOn, on(sw.widener));
+            result |= writeInt(ctx, i, ply0::kBassOn, on(sw.bass && few));
+            result |= writeInt(ctx, i, ply0::kDelayOn, on(sw.delay && few));
+            result |= writeInt(ctx, i, ply0::kPreFilterOn, on(sw.preFilter));
             result |= writeInt(ctx, i, ply0::kPreFilterSelect, ctx->quantity[kQntPreFilter]);
-            result |= writeInt(ctx, i, ply0::kPreFilterVariant, ctx->value28 - 1);
+            result |= writeInt(ctx, i, ply0::kPreFilterVariant, sw.preFilterVariant);
             continue;
         }
         result |= writeInt(ctx, i, ply0::kKernelOff, (bypass != 0 || few) ? 1 : 0);
-        result |= writeInt(ctx, i, ply0::kExciterOn, n <= 4 ? sw(ctx, 20) : 0);
+        result |= writeInt(ctx, i, ply0::kExciterOn, n <= 4 ? on(sw.exciter) : 0);
         result |= writeInt(ctx, i, ply0::kReverbOn, n <= 4 ? reverb : 0);
-        result |= writeInt(ctx, i, ply0::kWidenerOn, n <= 3 ? sw(ctx, 22) : 0);
-        result |= writeInt(ctx, i, ply0::kBassOn, (n == 5 && sw(ctx, 24) != 0 && !few) ? 1 : 0);
+        result |= writeInt(ctx, i, ply0::kWidenerOn, n <= 3 ? on(sw.widener) : 0);
+        result |= writeInt(ctx, i, ply0::kBassOn, on(n == 5 && sw.bass && !few));
         result |= writeInt(ctx, i, ply0::kDelayOn, 0);
         result |= writeInt(ctx, i, ply0::kPreFilterOn, 0);
     }
@@ -369,28 +371,49 @@ int zelportSetQuantity(ZelportContext* ctx, int quantity, float value) {
     return result;
 }
 
-int zelportSetSwitch(ZelportContext* ctx, int number, int on) {
+int zelportSetSwitch(ZelportContext* ctx, ZelportSwitch which, int value) {
     if (!usable(ctx))
         return NOT_OKAY;
-    const int value = on != 0 ? 1 : 0;
-    if (number == kSwitchBypass) {
-        ctx->bypass = value;
-    } else if ((number >= 20 && number <= 25) || number == 27) {
-        ctx->switches[number] = value;
-    } else {
-        return NOT_OKAY;
+    const bool set = value != 0;
+    ZelportSwitches& sw = ctx->switches;
+    switch (which) {
+        case ZelportSwitch::kBypass:
+            ctx->bypass = on(set);
+            break;
+        case ZelportSwitch::kExciter:
+            sw.exciter = set;
+            break;
+        case ZelportSwitch::kReverb:
+            sw.reverb = set;
+            break;
+        case ZelportSwitch::kWidener:
+            sw.widener = set;
+            break;
+        case ZelportSwitch::kGainSetting:
+            sw.gainSetting = set;
+            break;
+        case ZelportSwitch::kBass:
+            sw.bass = set;
+            break;
+        case ZelportSwitch::kDelay:
+            sw.delay = set;
+            break;
+        case ZelportSwitch::kPreFilter:
+            sw.preFilter = set;
+            break;
+        default:
+            return NOT_OKAY;
     }
     int result = pushSwitches(ctx);
-    // Switch 23 decides whether the gain quantity reaches the maximizer.
-    if (number == 23)
+    if (which == ZelportSwitch::kGainSetting)
         result |= pushQuantity(ctx, kQntGain);
     return result;
 }
 
-int zelportSetValue28(ZelportContext* ctx, int value) {
+int zelportSetPreFilterVariant(ZelportContext* ctx, int variant) {
     if (!usable(ctx))
         return NOT_OKAY;
-    ctx->value28 = value;
+    ctx->switches.preFilterVariant = variant;
     return pushSwitches(ctx);
 }
 

@@ -33,9 +33,31 @@ inline constexpr int kQntBass = 6;
 inline constexpr int kQntPreFilter = 7;
 inline constexpr int kZelportQuantities = 8;  // indexed 1..7
 
-// Switch numbers: 12 is bypass; 20..25 and 27 drive kernel words.
-inline constexpr int kSwitchBypass = 12;
-inline constexpr int kZelportSwitches = 28;  // indexed 0..27
+// The port's on/off switches. Bypass skips the instances; the others switch
+// the stages of the kernel.
+enum class ZelportSwitch {
+    kBypass,
+    kExciter,
+    kReverb,  // takes effect while the ambience quantity is 13 or more
+    kWidener,
+    kGainSetting,  // the gain quantity sets the maximizer's maximum gain; off: 0 dB
+    kBass,         // the bass bell filter
+    kDelay,        // the multi-tap delay (mono and stereo only)
+    kPreFilter,
+};
+
+// The stored switches (all off at construction). The stage switches are
+// pushed into the kernel words of every instance.
+struct ZelportSwitches {
+    bool exciter = false;
+    bool reverb = false;
+    bool widener = false;
+    bool gainSetting = false;
+    bool bass = false;
+    bool delay = false;
+    bool preFilter = false;
+    int preFilterVariant = -1;  // written to the pre-filter's variant word
+};
 
 struct ZelportContext {
     CSlout* logger = nullptr;
@@ -51,8 +73,7 @@ struct ZelportContext {
     int rateDivider = 1;
     int mode = 2;
     int bypass = 0;
-    std::array<int, kZelportSwitches> switches{};
-    int value28 = 0;
+    ZelportSwitches switches;
     std::array<int, kZelportQuantities> quantity{};  // 0..127 (quantity 7: 0..10)
 
     // Rate-dependent tables.
@@ -109,10 +130,11 @@ int zelportProcess(ZelportContext* ctx, const void* in, void* out, int frames);
 
 // Quantity setter: value 0..10.
 int zelportSetQuantity(ZelportContext* ctx, int quantity, float value);
-// Switches 12 (bypass), 20..25 and 27; pushes the switch words.
-int zelportSetSwitch(ZelportContext* ctx, int number, int on);
-// Value 28 (pre-filter variant + 1); pushes the switch words.
-int zelportSetValue28(ZelportContext* ctx, int value);
+// Stores a switch and pushes the switch words (and, for the gain setting
+// switch, the maximizer's maximum gain).
+int zelportSetSwitch(ZelportContext* ctx, ZelportSwitch which, int on);
+// The pre-filter's variant; pushes the switch words.
+int zelportSetPreFilterVariant(ZelportContext* ctx, int variant);
 // Mode 1, 2 or 3 (anything else is stored as 0); recomputes quantities 1, 4,
 // 5 and 6 and pushes the switch words.
 int zelportSetMode(ZelportContext* ctx, int mode);

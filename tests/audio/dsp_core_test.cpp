@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/dsp_test_support.h"
+#include "audio/kernel_ply0.h"
 #include "audio/soft_dsp.h"
 #include "platform/status.h"
 

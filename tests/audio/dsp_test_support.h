@@ -1,8 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -74,4 +79,41 @@ inline float word(const SoftDspCom* com, int at) {
 }
 inline int32_t intWord(const SoftDspCom* com, int at) {
     return com->dsp->params[at].i;
+}
+
+// Compares 16-bit output with a stored reference file, sample by sample,
+// allowing `tolerance` steps. On a mismatch the output is written to
+// `<reference name>.actual` in the working directory so that it can be looked
+// at. With IZEL_WRITE_REFERENCE=1 the output is written as the reference
+// instead and the test is skipped.
+inline void expectMatchesStoredReference(const std::vector<int16_t>& actual,
+                                         const std::filesystem::path& reference, int tolerance) {
+    const auto bytes = static_cast<std::streamsize>(actual.size() * sizeof(int16_t));
+    if (const char* write = std::getenv("IZEL_WRITE_REFERENCE"); write && *write == '1') {
+        std::ofstream(reference, std::ios::binary)
+            .write(reinterpret_cast<const char*>(actual.data()), bytes);
+        GTEST_SKIP() << "wrote " << reference;
+    }
+    std::vector<int16_t> expected(actual.size());
+    std::ifstream in(reference, std::ios::binary);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(expected.data()), bytes))
+        << "missing or short " << reference;
+    ASSERT_EQ(in.peek(), std::ifstream::traits_type::eof())
+        << "longer than the output " << reference;
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const int diff = std::abs(int(actual[i]) - int(expected[i]));
+        if (diff > worst) {
+            worst = diff;
+            worstAt = i;
+        }
+    }
+    const std::string actualName = reference.filename().replace_extension(".actual").string();
+    if (worst > tolerance) {
+        std::ofstream(actualName, std::ios::binary)
+            .write(reinterpret_cast<const char*>(actual.data()), bytes);
+    }
+    EXPECT_LE(worst, tolerance) << "sample " << worstAt << " differs by " << worst
+                                << "; output written to " << actualName;
 }

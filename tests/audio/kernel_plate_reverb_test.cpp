@@ -4,6 +4,7 @@
 
 #include "audio/dsp_test_support.h"
 #include "audio/kernel_plate_reverb.h"
+#include "audio/kernel_ply0.h"
 #include "audio/soft_dsp.h"
 #include "platform/status.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,10 @@
 
 #include "audio/dsp_test_support.h"
 #include "audio/kernel_ply0.h"
+#include "audio/kernel_registry.h"
 #include "audio/soft_dsp.h"
+#include "audio/zel_sdk.h"
+#include "audio/zelport.h"
 #include "platform/status.h"
 
 namespace {
@@ -493,6 +497,64 @@ TEST(Ply0Reference, OutputStaysWithinOneStepOfTheStoredReference) {
     }
     EXPECT_LE(worst, 1) << "sample " << worstAt << " (frame " << worstAt / 2
                         << "); output written to kernel_ply0_reference.actual";
+}
+
+// The reference above is made with the words written here. The signal
+// processor configured as the WAV pass configures it, with the input gain of
+// 2.0 the reference uses, holds the same words and the same DSP memory in its
+// first instance, but for two: the bass bell, whose coefficients the port
+// takes from its own sections (a different bell design), and the pre-filter's
+// variant word, which is not read while the pre-filter is off.
+TEST(Ply0Reference, ThePortConfiguredAsThePassHoldsTheReferenceSettingsButTheBassBell) {
+    auto com = makeSystemPly0(44100, 1);
+    ASSERT_NE(com, nullptr);
+    comWriteParamReal(com.get(), ply0::kMaximizerMaxGain, 2.0);
+
+    ZelSdkObj z;
+    ASSERT_EQ(z.SetInputFormat(44100, 2, 16, 16), 0);
+    z.SetBypass(0);
+    z.SetPreStage(0);
+    z.SetBass(0.53f);
+    z.SetExciter(0.4f);
+    z.SetWidth(0.0f);
+    z.SetAmbience(0.4f);
+    z.SetGain(0.3f);
+    z.SetOutputGain(1.0f);
+    z.SetMultiTapDelay(0);
+    z.SetMode(2);
+    z.SetGainSettingUsed(1);
+    ASSERT_EQ(z.SetInputGain(2.0f), 0);
+    ASSERT_NE(z.Port(), nullptr);
+    const SoftDsp* port = z.Port()->dsp[0]->dsp.get();
+
+    std::vector<int> differing;
+    for (int w = 0; w < ply0::kMaximizerBlock + ply0::kBlockWords; ++w) {
+        if (port->params[w].i != com->dsp->params[w].i) {
+            differing.push_back(w);
+        }
+    }
+    const std::vector<int> expected = {ply0::kBassB0, ply0::kBassB1, ply0::kBassB2,
+                                       ply0::kBassA1, ply0::kBassA2, ply0::kPreFilterVariant};
+    EXPECT_EQ(differing, expected);
+    EXPECT_EQ(intWord(com.get(), ply0::kPreFilterOn), 0);
+    EXPECT_EQ(port->params[ply0::kPreFilterOn].i, 0);
+    ASSERT_EQ(port->allocatedMem, kPly0MemWords);
+    EXPECT_EQ(std::memcmp(port->mem.get(), com->dsp->mem.get(), kPly0MemWords * sizeof(DspWord)),
+              0);
+
+    // With the reference's bell in its bass words, the port's instance
+    // processes exactly as the reference's kernel does.
+    SoftDspCom* instance = z.Port()->dsp[0].get();
+    for (int w : {ply0::kBassB0, ply0::kBassB1, ply0::kBassB2, ply0::kBassA1, ply0::kBassA2}) {
+        comWriteParamInt(instance, w, intWord(com.get(), w));
+    }
+    auto a = noiseSignal(2 * 3000, 0.5f);
+    auto b = a;
+    for (int done = 0; done < 3000; done += 1000) {
+        ASSERT_EQ(comSftwrProcess(com.get(), a.data() + 2 * done, 1000), OKAY);
+        ASSERT_EQ(comSftwrProcess(instance, b.data() + 2 * done, 1000), OKAY);
+    }
+    EXPECT_TRUE(bitIdentical(a, b));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/dsp_test_support.h"
+#include "audio/kernel_ply0.h"
 #include "audio/soft_dsp.h"
 #include "platform/status.h"
 

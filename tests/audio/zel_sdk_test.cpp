@@ -6,8 +6,12 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <numbers>
 #include <vector>
 
+#include "audio/dsp_test_support.h"
+#include "audio/kernel_ply0.h"
 #include "audio/wav_fixtures.h"
 #include "audio/zelport.h"
 #include "audio/zelport_bass.h"
@@ -39,9 +43,9 @@ void configureLikeThePass(ZelSdkObj& z, int rate, int channels) {
     z.SetAmbience(0.4f);
     z.SetGain(0.3f);
     z.SetOutputGain(1.0f);
-    z.SetSwitch25(0);
+    z.SetMultiTapDelay(0);
     z.SetMode(2);
-    z.SetSwitch23(1);
+    z.SetGainSettingUsed(1);
 }
 
 TEST(BassSections, BellOf15dBOver127StepsAt90Hz) {
@@ -170,6 +174,48 @@ TEST(ZelSdk, KernelWordsForThePassConfigurationAt44100) {
     }
 }
 
+TEST(ZelSdk, EachSwitchDrivesItsKernelWord) {
+    struct Case {
+        ZelportSwitch which;
+        int word;
+    } cases[] = {
+        {ZelportSwitch::kExciter, ply0::kExciterOn},
+        {ZelportSwitch::kReverb, ply0::kReverbOn},
+        {ZelportSwitch::kWidener, ply0::kWidenerOn},
+        {ZelportSwitch::kBass, ply0::kBassOn},
+        {ZelportSwitch::kDelay, ply0::kDelayOn},
+        {ZelportSwitch::kPreFilter, ply0::kPreFilterOn},
+        {ZelportSwitch::kBypass, ply0::kKernelOff},
+    };
+    for (const Case& c : cases) {
+        ZelSdkObj z;
+        configureLikeThePass(z, 44100, 2);
+        ZelportContext* port = const_cast<ZelportContext*>(z.Port());
+        for (int on : {0, 1}) {
+            ASSERT_EQ(zelportSetSwitch(port, c.which, on), 0);
+            EXPECT_EQ(words(z, 0)[c.word].i, on) << c.word;
+            // Nothing else of the block's switch words follows it.
+            for (const Case& other : cases) {
+                if (other.word != c.word) {
+                    ASSERT_EQ(zelportSetSwitch(port, other.which, 1 - on), 0);
+                    EXPECT_EQ(words(z, 0)[c.word].i, on) << c.word << " after " << other.word;
+                }
+            }
+        }
+    }
+    // The gain setting switch decides whether the gain setting reaches the
+    // maximizer: off, its maximum gain is 0 dB.
+    ZelSdkObj z;
+    configureLikeThePass(z, 44100, 2);
+    ZelportContext* port = const_cast<ZelportContext*>(z.Port());
+    ASSERT_EQ(zelportSetSwitch(port, ZelportSwitch::kGainSetting, 0), 0);
+    EXPECT_EQ(words(z, 0)[ply0::kMaximizerMaxGain].f, 1.0f);
+    ASSERT_EQ(zelportSetSwitch(port, ZelportSwitch::kGainSetting, 1), 0);
+    EXPECT_NEAR(words(z, 0)[ply0::kMaximizerMaxGain].f, 1.717908f, 1e-5);
+    ASSERT_EQ(zelportSetPreFilterVariant(port, 1), 0);
+    EXPECT_EQ(words(z, 0)[ply0::kPreFilterVariant].i, 1);
+}
+
 TEST(ZelSdk, QuantityMappingFollowsModeAndSwitches) {
     ZelSdkObj z;
     configureLikeThePass(z, 44100, 2);
@@ -193,9 +239,9 @@ TEST(ZelSdk, QuantityMappingFollowsModeAndSwitches) {
     EXPECT_EQ(w[ply0::kReverbOn].i, 1);
 
     // Switch 23 off: gain index 0, 0 dB.
-    ASSERT_EQ(z.SetSwitch23(0), 0);
+    ASSERT_EQ(z.SetGainSettingUsed(0), 0);
     EXPECT_EQ(w[ply0::kMaximizerMaxGain].f, 1.0f);
-    ASSERT_EQ(z.SetSwitch23(1), 0);
+    ASSERT_EQ(z.SetGainSettingUsed(1), 0);
     EXPECT_NEAR(w[ply0::kMaximizerMaxGain].f, 1.717908f, 1e-5);
 
     // Bypass reaches word 36 of every instance.
@@ -399,6 +445,46 @@ TEST(ZelSdk, SurroundInputRunsThroughItsPlanes) {
         for (int f = 0; f < frames; ++f)
             ASSERT_EQ(buf[f * channels + 2], 0) << f;
     }
+}
+
+// The output of the signal processor as the WAV pass configures and feeds it
+// (16-bit blocks of 2048 frames, the input gain of the loudness pre-scan), for
+// stereo at 44100 Hz, mono at 48000 Hz and stereo at 96000 Hz (the divided
+// rate) one after the other, stored as 16-bit samples. The enhancement's
+// output must not change: the comparison is exact.
+TEST(ZelSdkReference, PassOutputMatchesTheStoredReference) {
+    struct Format {
+        int rate;
+        int channels;
+    } formats[] = {{44100, 2}, {48000, 1}, {96000, 2}};
+    const int frames = 8192;
+    std::vector<int16_t> all;
+    uint32_t seed = 2025;
+    for (const Format& f : formats) {
+        std::vector<float> noise =
+            noiseSignal(static_cast<size_t>(frames) * f.channels, 0.25f, seed++);
+        std::vector<int16_t> pcm(noise.size());
+        for (int n = 0; n < frames; ++n) {
+            const float tone = 0.6f * std::sin(2.0f * std::numbers::pi_v<float> * 220.0f * n /
+                                               static_cast<float>(f.rate));
+            const float envelope = n < frames / 2 ? 0.3f : 1.1f;  // quiet, then into the limiter
+            for (int c = 0; c < f.channels; ++c) {
+                const float x =
+                    envelope * (noise[n * f.channels + c] + (c == 0 ? tone : -0.5f * tone));
+                pcm[n * f.channels + c] = zelportFloatTo16(x);
+            }
+        }
+        ZelSdkObj z;
+        configureLikeThePass(z, f.rate, f.channels);
+        ASSERT_EQ(z.SetInputGain(2.0f), 0);
+        for (int done = 0; done < frames; done += 2048) {
+            int16_t* block = pcm.data() + static_cast<size_t>(done) * f.channels;
+            ASSERT_EQ(z.Process(block, block, 2048), 0);
+        }
+        all.insert(all.end(), pcm.begin(), pcm.end());
+    }
+    expectMatchesStoredReference(
+        all, std::filesystem::path(__FILE__).parent_path() / "zel_sdk_pass_reference.s16", 0);
 }
 
 }  // namespace
