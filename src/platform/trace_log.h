@@ -12,10 +12,10 @@
 // the user whatever the switch. Every operation answers 0 for success and 1
 // for failure. Narrow and wide texts are both UTF-8 here.
 //
-// Departures from Part 5.5, each a choice:
+// Choices made beyond that plain shape:
 // - Lines are written under a lock of the trace object, each with one write
 //   of the whole line, so lines of different threads never tear, however long
-//   (the Part relies on small writes; a UTF-8 line can exceed a pipe buffer).
+//   (small writes alone would not do: a UTF-8 line can exceed a pipe buffer).
 // - The log is opened without following a symbolic link and is never anything
 //   but a regular file the trace object made; start-up removes whatever is at
 //   its name.

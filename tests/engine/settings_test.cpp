@@ -249,7 +249,7 @@ TEST(Settings, AppendedTextMustBeOneLineOfValidUtf8) {
 }
 
 // A store that cannot be read is "not set" for the getters, as a registry key
-// that cannot be opened (Part 1.5): defaults, OKAY, at once, and the reason
+// that cannot be opened: defaults, OKAY, at once, and the reason
 // traced. Setters fail with the reason and leave it alone.
 TEST(Settings, UnreadableStoreReadsAsDefaultsWithTheReasonTraced) {
     struct Case {
