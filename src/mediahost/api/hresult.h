@@ -1,5 +1,10 @@
 #pragma once
 
+// The interface compiles only where the build lets a target use it.
+#ifndef IZEL_MEDIAHOST_API
+#error "the media host's interface: only targets that link izel_mediahost_api may include it"
+#endif
+
 // Result codes of the media host's automation interface. Every method answers
 // one of these; results travel through out-parameters. The common Windows
 // codes (S_OK, E_FAIL, busy, disconnected, creation failures) are the
