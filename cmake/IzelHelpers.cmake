@@ -19,17 +19,22 @@ function(izel_apply_build_flags)
   endif()
 endfunction()
 
-# izel_library(<name> SOURCES ... [DEPS ...]): static library izel_<name>,
-# headers found as "<name>/header.h" from src/.
+# izel_library(<name> SOURCES ... [PUBLIC_DEPS ...] [DEPS ...]): static
+# library izel_<name>, headers found as "<name>/header.h" from src/. DEPS are
+# private (used inside the library only); PUBLIC_DEPS are the ones its public
+# headers need, which users of the library then see too.
 function(izel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()  # a folder whose code has not landed yet
   endif()
   add_library(izel_${name} STATIC ${ARG_SOURCES})
   target_include_directories(izel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(ARG_PUBLIC_DEPS)
+    target_link_libraries(izel_${name} PUBLIC ${ARG_PUBLIC_DEPS})
+  endif()
   if(ARG_DEPS)
-    target_link_libraries(izel_${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(izel_${name} PRIVATE ${ARG_DEPS})
   endif()
 endfunction()
 

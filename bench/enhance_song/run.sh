@@ -40,7 +40,8 @@ done
 driver=$work/codec_convert
 if [ ! -x "$driver" ] || [ "$root/bench/mediahost_codecs/codec_convert.cpp" -nt "$driver" ] ||
     [ "${libs[0]}" -nt "$driver" ]; then
-    g++ -std=c++20 -O2 -Wall -Wextra -Werror -I"$root/src" \
+    g++ -std=c++20 -O2 -Wall -Wextra -Werror -DIZEL_MEDIAHOST_INTERNALS -DIZEL_MEDIAHOST_API \
+        -I"$root/src" \
         "$root/bench/mediahost_codecs/codec_convert.cpp" "${libs[@]}" \
         $(pkg-config --libs libavformat libavcodec libswresample libavutil taglib sqlite3) \
         -lpthread -o "$driver"

@@ -33,7 +33,8 @@ done
 # The driver: the host's codec behind a command line, built like the project.
 driver=$work/codec_convert
 if [ ! -x "$driver" ] || [ "$here/codec_convert.cpp" -nt "$driver" ] || [ "${libs[0]}" -nt "$driver" ]; then
-    g++ -std=c++20 -O2 -I"$root/src" "$here/codec_convert.cpp" "${libs[@]}" \
+    g++ -std=c++20 -O2 -DIZEL_MEDIAHOST_INTERNALS -DIZEL_MEDIAHOST_API -I"$root/src" \
+        "$here/codec_convert.cpp" "${libs[@]}" \
         $(pkg-config --libs libavformat libavcodec libswresample libavutil taglib sqlite3) \
         -lpthread -o "$driver"
 fi

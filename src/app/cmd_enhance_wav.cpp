@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/commands.h"
-#include "audio/process_wav_command.h"
+#include "app/enhance_wav_command.h"
 
 int cmdEnhanceWav(const std::vector<std::string>& args) {
     EnhanceWavOptions options;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/commands.h"
-#include "mediahost/library_cli.h"
+#include "app/library_command.h"
 
 int cmdLibrary(const std::vector<std::string>& args) {
     return libraryCommand(args, stdout, stderr);

@@ -5,14 +5,7 @@
 #include <memory>
 #include <vector>
 
-// Windows result codes, kept as values: CWave answers them instead of
-// OKAY / NOT_OKAY.
-using HRESULT = int32_t;
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
-inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+#include "platform/hresult.h"
 
 // The wave-format record of a "fmt " chunk. On disk it is the standard
 // little-endian layout: 16 bytes from formatTag to bitsPerSample, then (for

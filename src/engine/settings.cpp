@@ -58,8 +58,8 @@ bool accepted(Accept accept, int value) {
 }
 
 // The settings store could not be read: the getters go on with the defaults
-// (a key that cannot be opened reads as "not set"), and the reason is
-// traced.
+// (a key that cannot be opened reads as "not set", as a registry key does),
+// and the reason is traced.
 void traceUnreadable(ZelpEngine* engine, const std::string& why) {
     if (!why.empty())
         zelpFailure(engine, "itunesZelpSettings: settings store unreadable, defaults used: " + why);

@@ -23,7 +23,8 @@ struct AttemptJournal;
 struct SongDetails;
 struct ZelpEngine;
 
-// The song step 26 works on.
+// The song whose original is kept, replaced or backed up, with the enhanced
+// track that takes its place.
 struct SongActionInput {
     TrackIds sourceIds;      // the song as the run's list names it
     TrackIds libraryIds;     // its entry in the main library (unset: none)

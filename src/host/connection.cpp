@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/call_layer.h"
+#include "host/event_sinks.h"
 #include "mediahost/api/host.h"
 #include "platform/clock.h"
 #include "platform/status.h"

@@ -1,22 +1,15 @@
 #pragma once
 
 // The host connection: creating the host context, bringing the host up (or
-// attaching to it), the application event sink, closing, restarting and
-// tearing down.
+// attaching to it) with the application event sink advised, closing,
+// restarting and tearing down.
 
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
-
-#include "host/sdk_context.h"
-#include "mediahost/api/itunes.h"
 
 class CSlout;
 class Clock;
 class MessageWindow;
+struct ItunesSdkContext;  // the host context, opaque outside the bridge
 
 // Registered window messages sent (synchronously, both parameters 0) to the
 // notification window.
@@ -50,24 +43,3 @@ int itunesSdkIsItunesRunning(ItunesSdkContext* context, int& running);
 // Tears down and frees the context (quitting the host when asked and it has
 // not announced that it is quitting); the pointer is set to null.
 int itunesSdkUninit(ItunesSdkContext*& context, int quitItunes);
-
-// The application event sink: "about to quit" (9) sets the host-quitting flag
-// and then sends the quit message; "starts to play" (2) sends the play
-// message. Other events are ignored.
-class CITunesEventSink : public IEventSink {
-  public:
-    CITunesEventSink(ItunesSdkContext* context, CSlout* traceSink, int traceOn);
-    HRESULT Invoke(int32_t dispid, const EventArgs& args) override;
-    // Cuts the sink off from its context and waits for messages already on
-    // their way to the window, so none reaches it once this returns. A
-    // delivery on the calling thread itself (the window's handler tearing the
-    // bridge down) cannot be waited for and is not.
-    void detach();
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    ItunesSdkContext* context_;
-    // Threads sending a message to the window right now.
-    std::vector<std::thread::id> delivering_;
-};

@@ -1,6 +1,8 @@
 #include "host/conversion.h"
 
 #include "host/call_layer.h"
+#include "host/conversion_wait.h"
+#include "host/event_sinks.h"
 #include "platform/clock.h"
 #include "platform/status.h"
 

@@ -1,17 +1,15 @@
 #pragma once
 
 // Conversion and import: choosing the host's encoder, having the host convert
-// a track or a file and import the result, waiting for the host's
-// asynchronous operations, adding and removing library tracks, small edits of
-// a track, and the conversion progress for the progress display.
+// a track or a file and import the result, adding and removing library
+// tracks, small edits of a track, and the conversion progress for the
+// progress display.
 
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "host/host_types.h"
-#include "host/sdk_context.h"
-#include "mediahost/api/itunes.h"
+
+struct ItunesSdkContext;  // the host context, opaque outside the bridge
 
 // Makes the named encoder ("WAV Encoder", "AAC Encoder", "MP3 Encoder") the
 // host's current encoder.
@@ -23,14 +21,6 @@ int itunesSdkUtilsConvertAndImportFile(ItunesSdkContext* context, const TrackIds
 // The same for a file.
 int itunesSdkUtilsConvertAndImportFile(ItunesSdkContext* context, const std::string& path,
                                        int timeoutSeconds, TrackIds& newIds);
-// Polls the operation every 50 ms until it is done or the time-out passed
-// (then timedOut = 1 and OKAY).
-int itunesSdkUtils_WaitForAsynchronousTaskToComplete(ItunesSdkContext* context,
-                                                     IITOperationStatus* status, int timeoutSeconds,
-                                                     int& timedOut);
-// The one track a finished operation produced.
-int itunesSdkGet_TrackUsingIstatus(ItunesSdkContext* context, IITOperationStatus* status,
-                                   std::shared_ptr<IITTrack>& track);
 // Adds an existing file to the library.
 int itunesSdkUtilsAddSongToLibraryPlaylist(ItunesSdkContext* context, const std::string& path,
                                            TrackIds& ids);
@@ -51,17 +41,3 @@ int itunesSdkResetConversionProgress(ItunesSdkContext* context);
 // is cleared with 0) is stopped in the host, which removes its partial
 // output, and the conversion answers NOT_OKAY at once.
 int itunesSdkAbandonConversion(ItunesSdkContext* context, int abandon);
-
-// The conversion status sink: status-change events (1: track name, progress,
-// maximum) raise the context's progress (never lower it) and set its maximum.
-class CITunesConvertOperationStatusEventSink : public IEventSink {
-  public:
-    explicit CITunesConvertOperationStatusEventSink(ItunesSdkContext* context);
-    HRESULT Invoke(int32_t dispid, const EventArgs& args) override;
-    // Cuts the sink off from its context; an event in delivery finishes first.
-    void detach();
-
-  private:
-    std::mutex mutex_;
-    ItunesSdkContext* context_;
-};

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "host/host_types.h"
-#include "host/sdk_context.h"
+
+struct ItunesSdkContext;  // the host context, opaque outside the bridge
 
 // A match list starts with room for this many entries and grows by as many
 // whenever it is full.

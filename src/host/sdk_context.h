@@ -7,6 +7,9 @@
 
 #include "mediahost/api/itunes.h"
 
+// Inside the host bridge only: outside it, the context is an opaque type
+// passed through.
+
 class CSlout;
 class Clock;
 class MessageWindow;

@@ -15,7 +15,8 @@
 #include <string>
 
 #include "host/host_types.h"
-#include "host/sdk_context.h"
+
+struct ItunesSdkContext;  // the host context, opaque outside the bridge
 
 class CSlout;
 

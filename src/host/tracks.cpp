@@ -1,6 +1,7 @@
 #include "host/tracks.h"
 
 #include "host/call_layer.h"
+#include "host/track_objects.h"
 #include "platform/clock.h"
 #include "platform/status.h"
 #include "platform/text_utils.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "host/host_types.h"
-#include "host/sdk_context.h"
+
+struct ItunesSdkContext;  // the host context, opaque outside the bridge
 
 // Song lists hold one zero-filled entry per track examined; `count` tells
 // how many of them (from the front) were filled.
@@ -31,8 +32,6 @@ int itunesSdkGetSelectedSongs(ItunesSdkContext* context, ItunesSdkSongList& list
 int itunesSdkGetSourceSongs(ItunesSdkContext* context, int sourceKind, ItunesSdkSongList& list,
                             int& count);
 int itunesSdkGetCurrentTrackIds(ItunesSdkContext* context, int& found, TrackIds& ids);
-// flag = 1 for a file or CD track.
-int itunesSdkIsFileTrack(ItunesSdkContext* context, IITTrack* track, int& flag);
 int itunesSdkIsTrackOnIPod(ItunesSdkContext* context, const TrackIds& ids, int& flag);
 int itunesSdkGetSongLength(ItunesSdkContext* context, const TrackIds& ids, int& seconds);
 int itunesSdkGetSongBasicInfo(ItunesSdkContext* context, const TrackIds& ids, std::string& name,
@@ -45,8 +44,6 @@ int itunesSdkGetSongFormat(ItunesSdkContext* context, const TrackIds& ids, int& 
 // The name, refused (NOT_OKAY) when it has `size` characters or more.
 int itunesSdkGetSongName(ItunesSdkContext* context, const TrackIds& ids, std::string& name,
                          size_t size);
-int itunesSdkUtils_GetTrackNameAndPath(ItunesSdkContext* context, IITTrack* track,
-                                       std::string& name, std::string& location);
 
 // Player controls.
 int itunesSdkPlayerLoadFile(ItunesSdkContext* context, const std::string& path);

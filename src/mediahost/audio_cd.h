@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // Audio CDs: the table of contents and names of a disc in a drive or of a disc
 // image (CUE/BIN, and the other images libcdio opens: TOC, NRG), and ripping
 // one track into a WAV file with paranoia reads.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The host's codec work: probing a file, decoding and encoding it. One
 // interface, so that real codecs can take the place of the built-in WAV codec.
 

@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/settings_paths.h"
-#include "platform/status.h"
+#include "mediahost/host_paths.h"
 
 namespace {
 
@@ -146,9 +145,8 @@ EncoderBitRates encoderBitRatesFromFile(const std::string& path) {
     return encoderBitRatesFromText(text);
 }
 
-EncoderBitRates readEncoderBitRates() {
-    std::string folder;
-    if (itunesZelpGetFolder(FOLDER_HOST_PREFERENCES, folder) != OKAY || folder.empty())
+EncoderBitRates readEncoderBitRates(const std::string& prefsFolder) {
+    if (prefsFolder.empty())
         return EncoderBitRates{};
-    return encoderBitRatesFromFile(folder + "/iTunesPrefs.xml");
+    return encoderBitRatesFromFile(mediahost::withSlash(prefsFolder) + "iTunesPrefs.xml");
 }

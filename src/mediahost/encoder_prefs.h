@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The AAC and MP3 bit rates the host's encoders use, from the encoder records
 // in the preferences file (iTunesPrefs.xml). The host reads them once at
 // bring-up; an edit takes effect when the host is started again.
@@ -23,8 +25,9 @@ struct EncoderBitRates {
 EncoderBitRates encoderBitRatesFromText(const std::string& text);
 // From a preferences file; a missing or unreadable file gives the defaults.
 EncoderBitRates encoderBitRatesFromFile(const std::string& path);
-// From iTunesPrefs.xml in the host preferences folder (folder lookup 1006).
-EncoderBitRates readEncoderBitRates();
+// From iTunesPrefs.xml in the host's preferences folder (HostOptions'
+// prefsFolder); an empty folder gives the defaults.
+EncoderBitRates readEncoderBitRates(const std::string& prefsFolder);
 
 // Standard base64 with any white space between the characters; false for
 // any other character or a bad length.

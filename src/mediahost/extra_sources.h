@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // Audio CDs and iPods as the host shows them: a source of their own with one
 // playlist of their tracks. A CD track's location is a small "Track NN.cda"
 // file in a folder the host keeps while the disc is inserted; it names the

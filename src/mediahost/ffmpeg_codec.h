@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The host's real codec on FFmpeg: reads whatever FFmpeg decodes, writes
 // 16-bit PCM WAV ("WAV Encoder"), AAC in an .m4a file of the player's own
 // layout ("AAC Encoder", FFmpeg's native encoder at a constant bit rate) and

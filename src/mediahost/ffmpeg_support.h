@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // What every FFmpeg user of the host shares: owning pointers that free
 // FFmpeg's objects, error texts, and opening a file's audio stream.
 

@@ -18,8 +18,8 @@
 #include "mediahost/extra_sources.h"
 #include "mediahost/ffmpeg_codec.h"
 #include "mediahost/host_paths.h"
-#include "mediahost/text_fold.h"
 #include "platform/clock.h"
+#include "platform/text_fold.h"
 
 namespace mediahost {
 namespace {
@@ -165,10 +165,7 @@ HRESULT HostCore::bringUp(const HostOptions& options, std::shared_ptr<HostCore>&
     } else {
         // The encoders' bit rates are read once, here: a host that runs does
         // not see later edits of the preferences file.
-        const EncoderBitRates rates =
-            options.prefsFolder.empty()
-                ? EncoderBitRates{}
-                : encoderBitRatesFromFile(withSlash(options.prefsFolder) + "iTunesPrefs.xml");
+        const EncoderBitRates rates = readEncoderBitRates(options.prefsFolder);
         core->codec = makeFfmpegCodec(rates.aacKbps, rates.mp3Kbps);
     }
 

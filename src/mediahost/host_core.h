@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The host's inside: the library under one lock, the store that keeps it,
 // the event thread, the conversion worker and the player. The interface
 // objects (objects.cpp, app_object.cpp) are thin handles that name a part of

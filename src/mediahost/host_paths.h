@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // Small file-system helpers of the media host: its default folders (from the
 // XDG variables), safe file names, creating folders.
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The host's library in memory: sources, playlists, tracks and their artwork.
 // Plain records; HostCore guards them with its lock and LibraryStore keeps
 // them on disk.

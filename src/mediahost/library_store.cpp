@@ -1,6 +1,6 @@
 #include "mediahost/library_store.h"
 
-#include "mediahost/text_fold.h"
+#include "platform/text_fold.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The library on disk: one SQLite file in the host's data folder, written
 // through at every change (each change is one statement or one transaction).
 // Every value goes in through bound parameters.

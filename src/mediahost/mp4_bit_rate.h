@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The average bit rate an MP4 file declares for its audio (the esds
 // decoder configuration), as a player shows it: the encoder's rate for a
 // constant-rate file, where the demuxer's figure from data size and length

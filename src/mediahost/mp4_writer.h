@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // A small writer for AAC audio in an MP4 (.m4a) file, in the layout a music
 // player writes:
 //

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // Playback's decoder and the pipeline between it and the sound device: a
 // feeder thread decodes into a fixed ring of 16-bit interleaved samples, and
 // the device's callback pulls from the ring without locks or allocation.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // The player's sound: one file at a time through PortAudio's default output.
 
 #include <cstdint>

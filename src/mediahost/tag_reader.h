@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // Reading the details a library keeps from a song file's tags (ID3v1/v2 in
 // MP3, the iTunes items in MP4, Vorbis comments, APE, ASF, ...) with TagLib.
 // Texts are UTF-8, kept exactly as stored.

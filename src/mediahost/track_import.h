@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediahost/internal.h"
+
 // What the host learns of a song file when it imports it: the properties
 // the codec probes (length, bit rate, rate, channels, size) and every detail
 // and picture its tags carry. Also the other way round: the details a

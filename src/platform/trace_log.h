@@ -12,7 +12,7 @@
 // the user whatever the switch. Every operation answers 0 for success and 1
 // for failure. Narrow and wide texts are both UTF-8 here.
 //
-// Where this trace log goes beyond the plain append-and-retry, each a choice:
+// Choices made beyond that plain shape:
 // - Lines are written under a lock of the trace object, each with one write
 //   of the whole line, so lines of different threads never tear, however long
 //   (small writes alone would not do: a UTF-8 line can exceed a pipe buffer).

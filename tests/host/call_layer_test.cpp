@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/conversion.h"
+#include "host/conversion_wait.h"
 #include "host_fixture.h"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "host/conversion_wait.h"
+#include "host/event_sinks.h"
 #include "host/tracks.h"
 #include "host_fixture.h"
 

@@ -1,4 +1,5 @@
 #include "host/tracks.h"
+#include "host/track_objects.h"
 
 #include <gtest/gtest.h>
 

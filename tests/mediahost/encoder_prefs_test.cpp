@@ -7,9 +7,8 @@
 
 #include <cstdint>
 
+#include "mediahost/api/host.h"
 #include "mediahost/prefs_fixture.h"
-#include "platform/settings_paths.h"
-#include "platform/status.h"
 #include "support/settings_sandbox.h"
 
 namespace {
@@ -68,23 +67,21 @@ TEST(EncoderPrefs, BitRatesFollowTheRecords) {
 
 TEST(EncoderPrefs, ReadsThePreferencesFolderOrFallsBack) {
     SettingsSandbox sandbox;
-    // Without a preferences folder (no installation folder set) the defaults.
-    EncoderBitRates r = readEncoderBitRates();
+    // Without a preferences folder the defaults.
+    EncoderBitRates r = readEncoderBitRates("");
     EXPECT_EQ(r.aacKbps, 256);
     EXPECT_EQ(r.mp3Kbps, 160);
     EXPECT_FALSE(r.aacFromFile);
 
-    ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_TOP_FOLDER, "",
-                                           (sandbox.root() / "top").string()),
-              OKAY);
-    std::string folder;
-    ASSERT_EQ(itunesZelpGetFolder(FOLDER_HOST_PREFERENCES, folder), OKAY);
-    r = readEncoderBitRates();  // folder without the file
+    // The host's own preferences folder, as its options resolve it.
+    const std::string folder = hostPrefsFolder(HostOptions{});
+    ASSERT_FALSE(folder.empty());
+    r = readEncoderBitRates(folder);  // folder without the file
     EXPECT_EQ(r.aacKbps, 256);
     EXPECT_EQ(r.mp3Kbps, 160);
 
     sandbox.writeFile(std::filesystem::path(folder) / "iTunesPrefs.xml", prefsFile(320));
-    r = readEncoderBitRates();
+    r = readEncoderBitRates(folder);
     EXPECT_EQ(r.aacKbps, 320);
     EXPECT_EQ(r.mp3Kbps, 320);
 
@@ -92,7 +89,7 @@ TEST(EncoderPrefs, ReadsThePreferencesFolderOrFallsBack) {
     // the first one.
     sandbox.writeFile(std::filesystem::path(folder) / "iTunesPrefs.xml",
                       prefsFile(256, entry("iTunes.exe:AAC Encoder", preset("CustomPlus"))));
-    EXPECT_EQ(readEncoderBitRates().aacKbps, 320);
+    EXPECT_EQ(readEncoderBitRates(folder).aacKbps, 320);
     EXPECT_EQ(encoderBitRatesFromFile((sandbox.root() / "nowhere.xml").string()).mp3Kbps, 160);
 }
 

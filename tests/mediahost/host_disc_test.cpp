@@ -1,40 +1,16 @@
 // Audio CDs in the host: a CUE/BIN image the test writes is inserted as a
 // source of its own, its tracks ripped through the conversion interface,
-// and ejected; and the same through `izel library cd`.
+// and ejected.
 
 #include <gtest/gtest.h>
 
 #include "mediahost/codec_tools.h"
+#include "mediahost/disc_fixture.h"
 #include "mediahost/host_fixture.h"
-#include "mediahost/library_cli.h"
 
 using namespace mhtest;
 
 namespace {
-
-constexpr int kSector = 2352;
-
-class HostDiscTest : public HostTest {
-  protected:
-    // Two tracks of distinct ramps; the first named in the cue sheet.
-    void makeImage() {
-        cue_ = root_ + "disc.cue";
-        for (int t = 0; t < 2; ++t) {
-            std::string bytes(static_cast<size_t>((t == 0 ? 90 : 60) * kSector), '\0');
-            for (size_t i = 0; i < bytes.size(); ++i)
-                bytes[i] = static_cast<char>((i * (t == 0 ? 7 : 13)) >> 3);
-            audio_.push_back(bytes);
-        }
-        writeText(root_ + "disc.bin", audio_[0] + audio_[1]);
-        writeText(cue_,
-                  "TITLE \"Ríp Tëst\"\nPERFORMER \"The Band\"\nFILE \"disc.bin\" BINARY\n"
-                  "  TRACK 01 AUDIO\n    TITLE \"First Light\"\n    INDEX 01 00:00:00\n"
-                  "  TRACK 02 AUDIO\n    INDEX 01 00:01:15\n");
-    }
-
-    std::string cue_;
-    std::vector<std::string> audio_;
-};
 
 std::vector<std::shared_ptr<IITTrack>> discTracks(const std::shared_ptr<IITSource>& disc) {
     std::shared_ptr<IITPlaylistCollection> playlists;
@@ -120,37 +96,6 @@ TEST_F(HostDiscTest, DiscsThatCannotBeReadAddNothing) {
     ASSERT_EQ(app_->get_Sources(sources), S_OK);
     sources->get_Count(count);
     EXPECT_EQ(count, 1);
-}
-
-TEST_F(HostDiscTest, TheCommandLineInsertsListsAndEjects) {
-    makeImage();
-    const auto run = [](const std::vector<std::string>& args, std::string* out = nullptr) {
-        std::FILE* o = std::tmpfile();
-        std::FILE* e = std::tmpfile();
-        const int code = libraryCommand(args, o, e);
-        if (out != nullptr) {
-            std::rewind(o);
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, o)) > 0)
-                out->append(buf, n);
-        }
-        std::fclose(o);
-        std::fclose(e);
-        return code;
-    };
-    EXPECT_EQ(run({"cd", "list"}), 1);  // nothing inserted
-    ASSERT_EQ(run({"cd", "insert", cue_}), 0);
-    std::string listed;
-    ASSERT_EQ(run({"cd", "list"}, &listed), 0);
-    EXPECT_NE(listed.find("Ríp Tëst (source "), std::string::npos) << listed;
-    EXPECT_NE(listed.find(", kind 3)"), std::string::npos) << listed;
-    EXPECT_NE(listed.find("\tcd\tFirst Light\tThe Band\tRíp Tëst\t"), std::string::npos) << listed;
-    EXPECT_NE(listed.find("Track 02.cda"), std::string::npos) << listed;
-    EXPECT_EQ(run({"cd", "eject"}), 0);
-    EXPECT_EQ(run({"cd", "list"}), 1);
-    EXPECT_EQ(run({"cd", "insert", root_ + "absent.cue"}), 1);
-    EXPECT_EQ(run({"cd", "spin"}), 2);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "audio/process_wav_command.h"
+#include "app/enhance_wav_command.h"
 
 #include <gtest/gtest.h>
 

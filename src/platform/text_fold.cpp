@@ -1,11 +1,10 @@
-#include "mediahost/text_fold.h"
+#include "platform/text_fold.h"
 
 #include <locale.h>
 #include <wctype.h>
 
 #include <cstdint>
 
-namespace mediahost {
 namespace {
 
 locale_t utf8Locale() {
@@ -89,5 +88,3 @@ std::string foldCase(const std::string& text) {
     }
     return out;
 }
-
-}  // namespace mediahost

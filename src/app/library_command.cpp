@@ -1,4 +1,4 @@
-#include "mediahost/library_cli.h"
+#include "app/library_command.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "mediahost/api/host.h"
-#include "mediahost/text_fold.h"
+#include "platform/text_fold.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ class Session {
             return nullptr;
         }
         std::vector<std::shared_ptr<IITTrack>> exact, loose;
-        const std::string folded = mediahost::foldCase(spec);
+        const std::string folded = foldCase(spec);
         std::shared_ptr<IITTrackCollection> found;
         if (libraryPlaylist()->Search(spec, ITPlaylistSearchFieldSongNames, found) == S_OK) {
             int32_t count = 0;
@@ -162,7 +162,7 @@ class Session {
                     continue;
                 if (name == spec)
                     exact.push_back(t);
-                else if (mediahost::foldCase(name) == folded)
+                else if (foldCase(name) == folded)
                     loose.push_back(t);
             }
         }

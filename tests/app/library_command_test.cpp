@@ -1,6 +1,8 @@
-// `izel library ...` as a person uses it: output lines and exit codes.
+// `izel library ...` as a person uses it: output lines and exit codes, an
+// audio CD image inserted, listed and ejected among them.
 
-#include "mediahost/library_cli.h"
+#include "app/library_command.h"
+#include "mediahost/disc_fixture.h"
 #include "mediahost/host_fixture.h"
 
 namespace mhtest {
@@ -150,6 +152,37 @@ TEST_F(LibraryCliTest, DevicesAttachAndDetach) {
     EXPECT_EQ(run({"playlists"}).out.find("Pocket"), std::string::npos);
     EXPECT_EQ(run({"device", "attach"}).code, 2);
     EXPECT_EQ(run({"device", "attach", root_ + "none"}).code, 1);
+}
+
+TEST_F(HostDiscTest, TheCommandLineInsertsListsAndEjects) {
+    makeImage();
+    const auto run = [](const std::vector<std::string>& args, std::string* out = nullptr) {
+        std::FILE* o = std::tmpfile();
+        std::FILE* e = std::tmpfile();
+        const int code = libraryCommand(args, o, e);
+        if (out != nullptr) {
+            std::rewind(o);
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, o)) > 0)
+                out->append(buf, n);
+        }
+        std::fclose(o);
+        std::fclose(e);
+        return code;
+    };
+    EXPECT_EQ(run({"cd", "list"}), 1);  // nothing inserted
+    ASSERT_EQ(run({"cd", "insert", cue_}), 0);
+    std::string listed;
+    ASSERT_EQ(run({"cd", "list"}, &listed), 0);
+    EXPECT_NE(listed.find("Ríp Tëst (source "), std::string::npos) << listed;
+    EXPECT_NE(listed.find(", kind 3)"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\tcd\tFirst Light\tThe Band\tRíp Tëst\t"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("Track 02.cda"), std::string::npos) << listed;
+    EXPECT_EQ(run({"cd", "eject"}), 0);
+    EXPECT_EQ(run({"cd", "list"}), 1);
+    EXPECT_EQ(run({"cd", "insert", root_ + "absent.cue"}), 1);
+    EXPECT_EQ(run({"cd", "spin"}), 2);
 }
 
 }  // namespace
