@@ -47,8 +47,18 @@ int patchPreferences(ZelpEngine* engine, bool& backedUp) {
     if (itunesZelpSettingsGetConversionBitWidth(engine, bitWidth) != OKAY)
         return NOT_OKAY;
     done = 0;
-    if (itunesSdkPrefsSetEncoderBitRate(&link, bitWidth, done) != OKAY || done == 0)
+    if (itunesSdkPrefsSetEncoderBitRate(&link, bitWidth, done) != OKAY || done == 0) {
+        // The file is there but holds no encoder settings the edit can
+        // replace: the user is told which file, rather than only that the
+        // start failed.
+        std::string prefsPath, backupPath;
+        itunesSdkPrefsGetPaths(prefsPath, backupPath);
+        if (engine->traceWriter != nullptr)
+            engine->traceWriter->ErrorW(1, "The encoder settings could not be written into " +
+                                               prefsPath +
+                                               ": it is not a preferences file of the host.");
         return NOT_OKAY;
+    }
     return OKAY;
 }
 

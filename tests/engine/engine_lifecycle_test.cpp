@@ -127,3 +127,19 @@ TEST_F(EngineLifecycleTest, AFailedStartLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A preferences file that is not one the host wrote: the start fails, says
+// which file, and leaves the file as it was.
+TEST_F(EngineLifecycleTest, APreferencesFileThatIsNotAPropertyListStopsTheStartClearly) {
+    sandbox.writeFile(prefs, "not a property list\n");
+    int hostStarted = 0;
+    EXPECT_EQ(start(1, hostStarted), NOT_OKAY);
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_TRUE(trace.has("The encoder settings could not be written into " + prefs));
+    EXPECT_EQ(sandbox.readFile(prefs), "not a property list\n");
+    EXPECT_FALSE(fs::exists(backup));
+}
+
+}  // namespace
