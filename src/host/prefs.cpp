@@ -166,25 +166,49 @@ int itunesSdkPrefsFindData(const std::string& text, long startPosition, int& fou
 
 namespace {
 
-// Position of the "<dict>" of the "User Preferences" dictionary, or -1.
-long userPreferencesDict(const std::string& text) {
+// An element found after a position, as itunesSdkPrefsFindDict and
+// itunesSdkPrefsFindData find theirs.
+using ElementFinder = int (*)(const std::string&, long, int&, std::string&, size_t, long&, long&);
+
+struct KeyedElement {
+    long keyStart = -1;
+    long elementStart = -1;
+    long elementEnd = -1;
+};
+
+// The first key named `name` whose value is the element `findElement`
+// finds right after it (only blanks between); keys followed by anything
+// else are passed over. False when there is none.
+bool findKeyedElement(const std::string& text, const std::string& name, size_t keyCapacity,
+                      ElementFinder findElement, KeyedElement& out) {
     long position = 0;
     for (;;) {
         int found = 0;
         std::string key;
         long keyStart = -1, keyEnd = -1;
-        itunesSdkPrefsFindKey(text, position, found, key, kInsertKeyCapacity, keyStart, keyEnd);
+        itunesSdkPrefsFindKey(text, position, found, key, keyCapacity, keyStart, keyEnd);
         if (found == 0)
-            return -1;
+            return false;
         position = keyEnd;
-        if (key != kUserPreferencesKey)
+        if (key != name)
             continue;
-        std::string dict;
-        long dictStart = -1, dictEnd = -1;
-        itunesSdkPrefsFindDict(text, keyEnd + 1, found, dict, 1, dictStart, dictEnd);
-        if (found != 0 && onlyBlanksBetween(text, keyEnd + 1, dictStart))
-            return dictStart;
+        std::string content;
+        long start = -1, end = -1;
+        findElement(text, keyEnd + 1, found, content, 1, start, end);
+        if (found != 0 && onlyBlanksBetween(text, keyEnd + 1, start)) {
+            out = {keyStart, start, end};
+            return true;
+        }
     }
+}
+
+// Position of the "<dict>" of the "User Preferences" dictionary, or -1.
+long userPreferencesDict(const std::string& text) {
+    KeyedElement dict;
+    return findKeyedElement(text, kUserPreferencesKey, kInsertKeyCapacity, itunesSdkPrefsFindDict,
+                            dict)
+               ? dict.elementStart
+               : -1;
 }
 
 // Inserts the entry at the top of the "User Preferences" dictionary;
@@ -214,28 +238,15 @@ int itunesSdkPrefsRemoveEntry(const std::string& path, const std::string& entryN
     std::string text;
     if (readPrefs(path, text, traceSink) != OKAY)
         return NOT_OKAY;
-    long position = 0;
-    for (;;) {
-        int found = 0;
-        std::string key;
-        long keyStart = -1, keyEnd = -1;
-        itunesSdkPrefsFindKey(text, position, found, key, kRemoveKeyCapacity, keyStart, keyEnd);
-        if (found == 0)
-            return OKAY;
-        position = keyEnd;
-        if (key != entryName)
-            continue;
-        // The entry's value must be the data element right after its key;
-        // anything else (another element in between, no data element at all)
-        // is not an encoder entry and stays as it is.
-        std::string data;
-        long dataStart = -1, dataEnd = -1;
-        itunesSdkPrefsFindData(text, keyEnd + 1, found, data, 1, dataStart, dataEnd);
-        if (found == 0 || !onlyBlanksBetween(text, keyEnd + 1, dataStart))
-            continue;
-        text.erase(static_cast<size_t>(keyStart), static_cast<size_t>(dataEnd - keyStart + 1));
-        return writePrefs(path, text, traceSink);
-    }
+    // The entry's value must be the data element right after its key;
+    // anything else (another element in between, no data element at all)
+    // is not an encoder entry and stays as it is.
+    KeyedElement entry;
+    if (!findKeyedElement(text, entryName, kRemoveKeyCapacity, itunesSdkPrefsFindData, entry))
+        return OKAY;
+    text.erase(static_cast<size_t>(entry.keyStart),
+               static_cast<size_t>(entry.elementEnd - entry.keyStart + 1));
+    return writePrefs(path, text, traceSink);
 }
 
 int itunesSdkPrefsInsertEntry(const std::string& path, const std::string& entryName,

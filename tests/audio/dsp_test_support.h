@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/soft_dsp.h"
+#include "audio/zel_sdk.h"
 #include "platform/trace_log.h"
 
 // A trace object that keeps what it is given.
@@ -30,6 +31,22 @@ class RecordingSlout : public CSlout {
     std::vector<std::string> errors;
     std::vector<std::string> messages;
 };
+
+// The signal processor as the WAV pass configures it for a file.
+inline void configureLikeThePass(ZelSdkObj& z, int rate, int channels) {
+    ASSERT_EQ(z.SetInputFormat(rate, channels, 16, 16), 0);
+    z.SetBypass(0);
+    z.SetPreStage(0);
+    z.SetBass(0.53f);
+    z.SetExciter(0.4f);
+    z.SetWidth(0.0f);
+    z.SetAmbience(0.4f);
+    z.SetGain(0.3f);
+    z.SetOutputGain(1.0f);
+    z.SetMultiTapDelay(0);
+    z.SetMode(2);
+    z.SetGainSettingUsed(1);
+}
 
 // Deterministic test signals.
 inline std::vector<float> noiseSignal(size_t samples, float amplitude, uint32_t seed = 12345) {

@@ -511,18 +511,7 @@ TEST(Ply0Reference, ThePortConfiguredAsThePassHoldsTheReferenceSettingsButTheBas
     comWriteParamReal(com.get(), ply0::kMaximizerMaxGain, 2.0);
 
     ZelSdkObj z;
-    ASSERT_EQ(z.SetInputFormat(44100, 2, 16, 16), 0);
-    z.SetBypass(0);
-    z.SetPreStage(0);
-    z.SetBass(0.53f);
-    z.SetExciter(0.4f);
-    z.SetWidth(0.0f);
-    z.SetAmbience(0.4f);
-    z.SetGain(0.3f);
-    z.SetOutputGain(1.0f);
-    z.SetMultiTapDelay(0);
-    z.SetMode(2);
-    z.SetGainSettingUsed(1);
+    configureLikeThePass(z, 44100, 2);
     ASSERT_EQ(z.SetInputGain(2.0f), 0);
     ASSERT_NE(z.Port(), nullptr);
     const SoftDsp* port = z.Port()->dsp[0]->dsp.get();

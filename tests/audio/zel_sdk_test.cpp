@@ -32,22 +32,6 @@ const DspWord* words(const ZelSdkObj& obj, int instance) {
     return obj.Port()->dsp[instance]->dsp->params.data();
 }
 
-// The signal processor as the WAV pass configures it for a file.
-void configureLikeThePass(ZelSdkObj& z, int rate, int channels) {
-    ASSERT_EQ(z.SetInputFormat(rate, channels, 16, 16), 0);
-    z.SetBypass(0);
-    z.SetPreStage(0);
-    z.SetBass(0.53f);
-    z.SetExciter(0.4f);
-    z.SetWidth(0.0f);
-    z.SetAmbience(0.4f);
-    z.SetGain(0.3f);
-    z.SetOutputGain(1.0f);
-    z.SetMultiTapDelay(0);
-    z.SetMode(2);
-    z.SetGainSettingUsed(1);
-}
-
 TEST(BassSections, BellOf15dBOver127StepsAt90Hz) {
     std::array<BassSection, kBassSections> sections;
     bassBuildSections(sections, 44100.0f);
