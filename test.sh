@@ -5,10 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup
 build=${IZEL_BUILD_DIR:-build}
-# Configured once; again whenever options are given, so that a build folder
-# made before takes them too.
-if [ ! -f "$build/build.ninja" ] || [ -n "${IZEL_CMAKE_ARGS:-}" ]; then
-  cmake -S . -B "$build" -G Ninja ${IZEL_CMAKE_ARGS:-}
-fi
+# Configured every time (quick when nothing changed), so that a build folder
+# made before, for example by ./run.sh, builds the tests with warnings as
+# errors and takes any options given.
+cmake -S . -B "$build" -G Ninja -DIZEL_BUILD_TESTS=ON -DIZEL_WERROR=ON ${IZEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

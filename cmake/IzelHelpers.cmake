@@ -1,7 +1,10 @@
 # Shared build settings and small helpers for the per-folder CMakeLists.
 
 function(izel_apply_build_flags)
-  add_compile_options(-Wall -Wextra -Werror)
+  add_compile_options(-Wall -Wextra)
+  if(IZEL_WERROR)
+    add_compile_options(-Werror)
+  endif()
   if(NOT IZEL_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # gcc's flow analysis gives false maybe-uninitialized warnings inside the
     # standard library when instrumented; the normal build still checks it.

@@ -86,10 +86,8 @@ int createTempBeside(const std::string& target, mode_t mode, std::string& tempPa
 // Flushes a folder's entries (a rename in it) to disk. File systems that
 // cannot flush a folder need not: only an I/O error counts.
 int syncFolder(const std::string& path) {
-    std::string folder = folderPart(path);
-    if (folder.empty())
-        folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = folderPart(path);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     int err = ::fsync(fd) == 0 ? 0 : errno;

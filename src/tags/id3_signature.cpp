@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/status.h"
@@ -134,6 +136,85 @@ std::int32_t findInsertionPoint(const Id3HeaderResult& header,
     return 0;
 }
 
+// One frame of the old tag: where it starts, its whole length with the
+// frame header, and where its content starts.
+struct Id3Frame {
+    std::size_t at = 0;
+    std::size_t length = 0;
+    std::size_t contentAt = 0;
+    std::string id;
+    bool flagged = false;  // v2.3/v2.4 frame flags other than none
+};
+
+// Reads the frame header at `at`; false at the padding, at the end, or where
+// a frame would run past the tag's content.
+bool readFrame(Id3TagKind kind, const std::vector<unsigned char>& content, std::size_t at,
+               Id3Frame* frame) {
+    const std::size_t headerSize = kind <= 6 ? 6 : 10;
+    if (at + headerSize > content.size() || content[at] == 0)
+        return false;
+    const unsigned char* b = content.data() + at;
+    std::uint32_t size = 0;
+    if (kind <= 6)
+        size = (std::uint32_t{b[3]} << 16) | (std::uint32_t{b[4]} << 8) | b[5];
+    else if (kind == 7)
+        TagsGetBigEndian32(b + 4, &size);
+    else if (!readSyncSafe(b + 4, &size))
+        return false;
+    if (size > content.size() - at - headerSize)
+        return false;
+    frame->at = at;
+    frame->length = headerSize + size;
+    frame->contentAt = at + headerSize;
+    frame->id.assign(reinterpret_cast<const char*>(b), kind <= 6 ? 3 : 4);
+    frame->flagged = kind > 6 && (b[8] != 0 || b[9] != 0);
+    return true;
+}
+
+bool contentStartsWith(const std::vector<unsigned char>& content, std::size_t at, std::size_t end,
+                       std::string_view text) {
+    return end - at > text.size() &&
+           std::memcmp(content.data() + at, text.data(), text.size()) == 0 &&
+           content[at + text.size()] == 0;
+}
+
+// Our own comment (its description is the signature text) or identifier
+// (its owner is our address) from an earlier signing.
+bool isOurFrame(const std::vector<unsigned char>& content, const Id3Frame& frame) {
+    const std::size_t end = frame.at + frame.length;
+    if (frame.flagged)
+        return false;
+    if (frame.id == "COM" || frame.id == "COMM")
+        return frame.contentAt + 4 <= end &&
+               contentStartsWith(content, frame.contentAt + 4, end, kTagsUuidDescription);
+    if (frame.id == "UFI" || frame.id == "UFID")
+        return contentStartsWith(content, frame.contentAt, end, kTagsOwnerUrl);
+    return false;
+}
+
+// Takes the signature frames of an earlier signing out of the old tag, so
+// that a file signed again carries one comment and one identifier with our
+// owner, as ID3v2 allows only one identifier per owner. Everything else in
+// the tag stays as it was. The walk stops at the padding or at the first
+// frame it cannot read; an unsynchronised tag is left whole, since its bytes
+// are not the frames as they stand.
+void removeEarlierSignature(const Id3HeaderResult& header, std::vector<unsigned char>& content,
+                            std::size_t from) {
+    if ((header.flags & kFlagUnsync) != 0)
+        return;
+    const auto kind = static_cast<Id3TagKind>(header.kind);
+    std::size_t at = from;
+    Id3Frame frame;
+    while (readFrame(kind, content, at, &frame)) {
+        if (isOurFrame(content, frame)) {
+            content.erase(content.begin() + static_cast<std::ptrdiff_t>(frame.at),
+                          content.begin() + static_cast<std::ptrdiff_t>(frame.at + frame.length));
+            continue;
+        }
+        at += frame.length;
+    }
+}
+
 bool writeHeader(TagsOutputFile& out, const char* id, const Id3HeaderResult& header,
                  std::uint32_t tagSize) {
     unsigned char bytes[kHeaderSize];
@@ -223,6 +304,7 @@ int insertFrames(const std::string& sourcePath, const std::string& destinationPa
         result->resultCode = kId3BadLayout;  // a footer announced but not there
         return OKAY;
     }
+    removeEarlierSignature(header, content, insertAt);
     const std::vector<unsigned char> frames = buildFrames(header.kind, markerText, flag);
     // An unsynchronised tag may only take frames that need no unsynchronisation.
     if ((header.flags & kFlagUnsync) != 0 &&
@@ -230,7 +312,7 @@ int insertFrames(const std::string& sourcePath, const std::string& destinationPa
         result->resultCode = kId3BadLayout;
         return OKAY;
     }
-    const std::uint32_t newSize = header.tagSize + static_cast<std::uint32_t>(frames.size());
+    const std::uint32_t newSize = static_cast<std::uint32_t>(content.size() + frames.size());
 
     const bool written = tagsWriteReplacing(destinationPath, [&](TagsOutputFile& out) {
         return writeHeader(out, "ID3", header, newSize) && out.write(content.data(), insertAt) &&

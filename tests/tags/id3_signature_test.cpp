@@ -143,6 +143,37 @@ TEST(Id3Insert, FramesGoInFrontOfTheOldTag) {
     }
 }
 
+// Signing a signed file again: the earlier pair is taken out wherever it sits
+// in the tag (ID3v2 allows one identifier frame per owner), and nothing else
+// of the tag changes. A comment or identifier of someone else stays.
+TEST(Id3Insert, SigningAgainKeepsOnePair) {
+    for (int version : {2, 3, 4}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        TempFolder folder;
+        const Bytes others = tagContent(version, 0);
+        const Bytes foreignComment =
+            version == 2 ? Bytes{} : id3TextFrame(version, "COMM", "someone else's note");
+        const Bytes oldPair = expectedFrames(version, 3);
+        // The old pair behind the other frames, as a tag editor may have moved it.
+        Bytes content = concat({others, foreignComment, oldPair});
+        content.resize(content.size() + 200, 0);
+        const Bytes audio = fakeAudio(3000, 7);
+        const Bytes source =
+            concat({id3Header(version, 0, static_cast<std::uint32_t>(content.size())), content,
+                    audio});
+        ASSERT_EQ(insert(folder, source, 0).status, OKAY);
+
+        Bytes rest = concat({others, foreignComment});
+        rest.resize(rest.size() + 200, 0);
+        const Bytes newPair = expectedFrames(version, 1);
+        const Bytes expected = concat(
+            {id3Header(version, 0, static_cast<std::uint32_t>(newPair.size() + rest.size())),
+             newPair, rest, audio});
+        EXPECT_EQ(readBytes(folder.file("out.mp3")), expected);
+        EXPECT_EQ(check(folder.file("out.mp3")).flags, (Bytes{1, 0, 0, 0}));
+    }
+}
+
 // Header flags: extended headers without CRC or restrictions take the frames
 // behind them, a v2.4 footer is rewritten with the new size, unsynchronised
 // tags take the frames as they are; compressed v2.2 tags and extended headers
