@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/commands.h"
+#include "app/help.h"
 #include "app/confirm.h"
 #include "app/console.h"
 #include "app/engine_session.h"
@@ -15,8 +16,6 @@
 #include "ui/text/ui_strings.h"
 
 namespace {
-
-const char* const kUsage = "usage: izel backups [count|restore|delete] [--yes]\n";
 
 enum class BackupsAction { Count, Restore, Delete };
 
@@ -76,7 +75,7 @@ int restoreOrDelete(Console& console, EngineSession& session, const BackupsArgs&
 int cmdBackups(const std::vector<std::string>& args) {
     const std::optional<BackupsArgs> parsed = parseArgs(args);
     if (!parsed) {
-        std::fputs(kUsage, stderr);
+        printCommandUsage("backups", stderr);
         return kExitUsage;
     }
     installStopSignals();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/commands.h"
+#include "app/help.h"
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
 #include "platform/status.h"
@@ -148,7 +149,8 @@ const ConfigEntry* findEntry(const std::string& name) {
 }
 
 int configUsage() {
-    std::fprintf(stderr, "usage: izel config get NAME | set NAME VALUE | list\nnames:");
+    printCommandUsage("config", stderr);
+    std::fprintf(stderr, "names:");
     for (const ConfigEntry& entry : configEntries())
         std::fprintf(stderr, " %s", entry.name);
     std::fprintf(stderr, "\n");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/commands.h"
+#include "app/help.h"
 #include "app/confirm.h"
 #include "app/console.h"
 #include "app/engine_session.h"
@@ -30,8 +31,6 @@ namespace {
 
 // The window's timer period.
 constexpr auto kTick = std::chrono::milliseconds(100);
-
-const char* const kUsage = "usage: izel enhance selected|library|cd [--yes]\n";
 
 struct EnhanceArgs {
     int32_t runKind = 0;
@@ -190,7 +189,7 @@ int enhance(Console& console, EngineSession& session, const EnhanceArgs& args) {
 int cmdEnhance(const std::vector<std::string>& args) {
     const std::optional<EnhanceArgs> parsed = parseArgs(args);
     if (!parsed) {
-        std::fputs(kUsage, stderr);
+        printCommandUsage("enhance", stderr);
         return kExitUsage;
     }
     installStopSignals();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/commands.h"
+#include "app/help.h"
 #include "app/console.h"
 #include "app/engine_session.h"
 #include "app/exit_codes.h"
@@ -44,7 +45,7 @@ void printSongs(Console& console, ZelpEngine* engine) {
 
 int cmdStatus(const std::vector<std::string>& args) {
     if (!args.empty()) {
-        std::fputs("usage: izel status\n", stderr);
+        printCommandUsage("status", stderr);
         return kExitUsage;
     }
     Console console(stdout, false);

@@ -685,6 +685,10 @@ const SessionCommand kSessionCommands[] = {
 
 }  // namespace
 
+const char* libraryUsage() {
+    return kUsageText;
+}
+
 int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (args.empty()) {
         std::fputs(kUsageText, err);

@@ -22,4 +22,7 @@
 //   device attach FOLDER [--name NAME] | device detach [NAME]
 //
 // TRACK is the four ids "S:P:T:D" (or "S,P,T,D") or a track name.
+// The usage lines printed on a bad command line (and by `izel help library`).
+const char* libraryUsage();
+
 int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

@@ -5,32 +5,22 @@
 #include <vector>
 
 #include "app/commands.h"
-
-namespace {
-
-int printUsage() {
-    std::fprintf(stderr,
-                 "usage: izel --version\n"
-                 "       izel config get NAME | set NAME VALUE | list\n"
-                 "       izel enhance-wav IN.wav OUT.wav [options]\n"
-                 "       izel tag check FILE... | insert SRC DST [--flag 0|1]\n"
-                 "       izel enhance selected|library|cd [--yes]\n"
-                 "       izel status\n"
-                 "       izel backups [count|restore|delete] [--yes]\n"
-                 "       izel library init | import PATH... | list | playlists | playlist ... |\n"
-                 "                    select TRACK... | selection | remove TRACK... |\n"
-                 "                    convert TRACK --encoder NAME | cd ... | device ...\n");
-    return 2;
-}
-
-}  // namespace
+#include "app/help.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty())
-        return printUsage();
+    if (args.empty()) {
+        printCommandUsage("", stderr);
+        return 2;
+    }
     const std::string command = args.front();
     args.erase(args.begin());
+    if (command == "--help" || command == "-h")
+        return cmdHelp({});
+    if (command == "help")
+        return cmdHelp(args);
+    if (asksForHelp(args) && command != "enhance-wav")
+        return cmdHelp({command});
     if (command == "--version") {
         std::printf("iZEL 1.131\n");
         return 0;
@@ -49,5 +39,7 @@ int main(int argc, char** argv) {
         return cmdStatus(args);
     if (command == "backups")
         return cmdBackups(args);
-    return printUsage();
+    std::fprintf(stderr, "izel: no command named \"%s\"\n", command.c_str());
+    printCommandUsage("", stderr);
+    return 2;
 }

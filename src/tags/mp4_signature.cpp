@@ -3,9 +3,11 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -37,6 +39,7 @@ std::vector<unsigned char> buildSignatureAtom(const std::string& markerText, int
 struct AtomSpan {
     std::int64_t start = 0;
     std::uint32_t size = 0;
+    std::string type;  // as read, also when it was not the one expected
     std::int64_t end() const { return start + size; }
 };
 
@@ -54,6 +57,7 @@ Step readExpected(std::FILE* file, std::int64_t position, std::int64_t parentEnd
         return Step::kUnreadable;
     span->start = position;
     span->size = size;
+    span->type = type;
     if (type != expectedType)
         return Step::kWrongType;
     if (size < kHeaderSize || position + size > parentEnd)
@@ -66,7 +70,46 @@ Step readExpected(std::FILE* file, std::int64_t position, std::int64_t parentEnd
 struct Mp4Layout {
     AtomSpan moov, udta, meta, topFree, mdat;
     std::int64_t fileSize = 0;
+    std::string problem;  // where the walk left the signable layout, in words
 };
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// Words for a failed step: which atom was expected where, and what was there.
+std::string describeStep(Step step, const char* expected, const char* parent,
+                         const AtomSpan& span) {
+    const long long at = static_cast<long long>(span.start);
+    switch (step) {
+    case Step::kUnreadable:
+        return printed("no '%s' atom can be read at byte %lld (inside %s)", expected, at, parent);
+    case Step::kWrongType:
+        return printed("expected a '%s' atom at byte %lld (inside %s), found '%s'", expected, at,
+                       parent, span.type.c_str());
+    case Step::kBadSize:
+        if (span.size < kHeaderSize)
+            return printed("the '%s' atom at byte %lld has size %u (64-bit and open-ended sizes "
+                           "are not signed)",
+                           expected, at, span.size);
+        return printed("the '%s' atom at byte %lld (size %u) runs past the end of %s", expected, at,
+                       span.size, parent);
+    case Step::kOk:
+        break;
+    }
+    return {};
+}
+
+std::string notLastChild(const char* child, const char* parent) {
+    return printed("'%s' is not the last atom inside '%s', where the signature must go", child,
+                   parent);
+}
 
 // Walks the source before anything is written. Answers the result code (10 when
 // the file can be signed) and whether a failure is NOT_OKAY.
@@ -80,72 +123,85 @@ std::int32_t planLayout(std::FILE* file, std::uint32_t signatureSize, Mp4Layout*
     }
     layout->fileSize = fileSize;
 
-    // Maps a failed step onto the result code: an unreadable header is a hard
-    // failure, a wrong type or size an unsignable layout.
-    auto fail = [&](Step step) {
+    // Reads the next expected atom; on failure notes why and answers false.
+    // An unreadable header is a hard failure, a wrong type or size an
+    // unsignable layout.
+    Step step = Step::kOk;
+    auto expect = [&](std::int64_t position, std::int64_t parentEnd, const char* type,
+                      const char* parent, AtomSpan* span) {
+        step = readExpected(file, position, parentEnd, type, span);
+        if (step == Step::kOk)
+            return true;
+        layout->problem = describeStep(step, type, parent, *span);
+        return false;
+    };
+    auto fail = [&]() {
         if (step == Step::kUnreadable)
             *hardFailure = true;
         return kMp4BadLayout;
     };
+    auto refuse = [&](std::string problem) {
+        layout->problem = std::move(problem);
+        return kMp4BadLayout;
+    };
 
-    Step step = readExpected(file, kFtypSize, fileSize, "moov", &layout->moov);
-    if (step != Step::kOk)
-        return fail(step);
+    if (!expect(kFtypSize, fileSize, "moov", "the file", &layout->moov))
+        return fail();
     const std::int64_t moovEnd = layout->moov.end();
     if (std::uint64_t{layout->moov.size} + signatureSize > UINT32_MAX)
-        return kMp4BadLayout;
+        return refuse("'moov' would grow past a 32-bit size");
 
     AtomSpan mvhd, trak, hdlr, ilst, metaFree;
-    if ((step = readExpected(file, layout->moov.start + kHeaderSize, moovEnd, "mvhd", &mvhd)) !=
-        Step::kOk)
-        return fail(step);
-    if ((step = readExpected(file, mvhd.end(), moovEnd, "trak", &trak)) != Step::kOk)
-        return fail(step);
-    if ((step = readExpected(file, trak.end(), moovEnd, "udta", &layout->udta)) != Step::kOk)
-        return fail(step);
+    if (!expect(layout->moov.start + kHeaderSize, moovEnd, "mvhd", "moov", &mvhd) ||
+        !expect(mvhd.end(), moovEnd, "trak", "moov", &trak) ||
+        !expect(trak.end(), moovEnd, "udta", "moov", &layout->udta))
+        return fail();
     // The signature becomes the last child of meta, udta and moov, so each of
     // them must end where its parent ends.
     if (layout->udta.end() != moovEnd)
-        return kMp4BadLayout;
+        return refuse(notLastChild("udta", "moov"));
     const std::int64_t udtaEnd = layout->udta.end();
-    if ((step = readExpected(file, layout->udta.start + kHeaderSize, udtaEnd, "meta",
-                             &layout->meta)) != Step::kOk)
-        return fail(step);
-    if (layout->meta.end() != udtaEnd || layout->meta.size < kHeaderSize + 4)
-        return kMp4BadLayout;
+    if (!expect(layout->udta.start + kHeaderSize, udtaEnd, "meta", "udta", &layout->meta))
+        return fail();
+    if (layout->meta.end() != udtaEnd)
+        return refuse(notLastChild("meta", "udta"));
+    if (layout->meta.size < kHeaderSize + 4)
+        return refuse("'meta' is too short to hold its version and flags");
     const std::int64_t metaEnd = layout->meta.end();
     // meta is a full atom: 4 bytes of version and flags come before its children.
-    if ((step = readExpected(file, layout->meta.start + kHeaderSize + 4, metaEnd, "hdlr", &hdlr)) !=
-        Step::kOk)
-        return fail(step);
-    if ((step = readExpected(file, hdlr.end(), metaEnd, "ilst", &ilst)) != Step::kOk)
-        return fail(step);
-    step = readExpected(file, ilst.end(), metaEnd, "free", &metaFree);
-    if (step == Step::kBadSize && metaFree.size == 0) {
-        *hardFailure = true;
-        return kMp4FreeTooSmall;
+    if (!expect(layout->meta.start + kHeaderSize + 4, metaEnd, "hdlr", "meta", &hdlr) ||
+        !expect(hdlr.end(), metaEnd, "ilst", "meta", &ilst))
+        return fail();
+    if (!expect(ilst.end(), metaEnd, "free", "meta", &metaFree)) {
+        if (step == Step::kBadSize && metaFree.size == 0) {
+            *hardFailure = true;
+            return kMp4FreeTooSmall;
+        }
+        return fail();
     }
-    if (step != Step::kOk)
-        return fail(step);
     if (metaFree.end() != metaEnd)
-        return kMp4BadLayout;
+        return refuse(notLastChild("free", "meta"));
 
-    step = readExpected(file, moovEnd, fileSize, "free", &layout->topFree);
+    const bool topFreeRead = expect(moovEnd, fileSize, "free", "the file", &layout->topFree);
     if (step == Step::kUnreadable || step == Step::kWrongType)
-        return fail(step);
+        return fail();
     // The top-level free pays for the signature and must remain a whole atom.
     if (layout->topFree.size < std::uint64_t{signatureSize} + kHeaderSize) {
         *hardFailure = true;
+        layout->problem = printed("the 'free' atom behind 'moov' has %u bytes; the signature "
+                                  "needs %u",
+                                  layout->topFree.size, signatureSize + kHeaderSize);
         return kMp4FreeTooSmall;
     }
-    if (step != Step::kOk)
+    if (!topFreeRead)
         return kMp4BadLayout;
 
-    step = readExpected(file, layout->topFree.end(), fileSize, "mdat", &layout->mdat);
-    if (step == Step::kBadSize && layout->mdat.size >= kHeaderSize)
-        return kMp4MediaShort;  // runs past the end of the file
-    if (step != Step::kOk)
-        return fail(step);
+    if (!expect(layout->topFree.end(), fileSize, "mdat", "the file", &layout->mdat)) {
+        if (step == Step::kBadSize && layout->mdat.size >= kHeaderSize)
+            return kMp4MediaShort;  // runs past the end of the file
+        return fail();
+    }
+    layout->problem.clear();
     return kMp4Inserted;
 }
 
@@ -444,4 +500,22 @@ int TagsMp4CheckZELTag(const std::string& path, int* hasSignature, int* resultCo
                        unsigned char markerFlags[4]) {
     return tagsGuardedCheck(path, hasSignature, resultCode, markerFlags, kMp4IoFailure,
                             [&] { return checkFile(path, hasSignature, resultCode, markerFlags); });
+}
+
+std::string TagsMp4LayoutProblem(const std::string& path) {
+    TagsFile source = tagsOpenForReading(path);
+    if (!source)
+        return {};
+    Mp4FileTypeRecord fileType;
+    if (TagsMp4ReadFileType(source.get(), &fileType) != OKAY || fileType.kind != 10)
+        return {};
+    if (fileType.ftypSize != kFtypSize)
+        return printed("the 'ftyp' atom has %u bytes; the writer signs only a 32-byte one",
+                       fileType.ftypSize);
+    Mp4Layout layout;
+    bool hardFailure = false;
+    const std::uint32_t signatureSize =
+        static_cast<std::uint32_t>(buildSignatureAtom(std::string(kTagsMarkerText), 1).size());
+    planLayout(source.get(), signatureSize, &layout, &hardFailure);
+    return layout.problem;
 }

@@ -53,6 +53,12 @@ int TagsMp4ReadAtomHeader(std::FILE* file, std::uint32_t skip, std::string* type
 int TagsMp4InsertZELTag(const std::string& sourcePath, const std::string& destinationPath,
                         const std::string& markerText, int flag, std::int32_t* resultCode);
 
+// Why the atom layout of a kind-10 file at `path` is not one the writer
+// signs (ftyp moov{mvhd trak udta{meta{hdlr ilst free}}} free mdat), naming
+// the atom and where it is; empty when the layout can be signed, or the
+// file cannot be read or is of another kind.
+std::string TagsMp4LayoutProblem(const std::string& path);
+
 // Looks for the signature in `path`: the UUID inside moov/udta/meta, or else
 // the domain text there. markerFlags gets the 4 flag bytes stored in the
 // signature atom (zero unless found). NOT_OKAY only for an unopenable file or

@@ -192,7 +192,8 @@ TEST(TagsTools, SignedM4aStaysValid) {
     expectValidSignedMp4(source, folder.file("signed.m4a"));
 }
 
-// The command line: one line per file, exit codes, nothing left behind.
+// The command line: one labelled line per file, exit codes, every refusal
+// named in words, nothing left behind.
 TEST(TagsCommand, CheckAndInsert) {
     TempFolder folder;
     const std::string izel = quote(IZEL_BINARY);
@@ -202,53 +203,74 @@ TEST(TagsCommand, CheckAndInsert) {
 
     ToolRun r = run(izel + " tag insert " + quote(m4a) + " " + quote(folder.file("a.m4a")));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "10\n");
+    EXPECT_EQ(r.out, "result code: 10\nsigned copy: " + folder.file("a.m4a") + "\n");
     EXPECT_EQ(readBytes(m4a), m4aBefore);
     r = run(izel + " tag insert " + quote(mp3) + " " + quote(folder.file("b.mp3")) + " --flag 0");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "7\n");
+    EXPECT_EQ(r.out, "result code: 7\nsigned copy: " + folder.file("b.mp3") + "\n");
 
     r = run(izel + " tag check " + quote(folder.file("a.m4a")) + " " + quote(folder.file("b.mp3")) +
             " " + quote(m4a) + " " + quote(folder.file("notes.txt")));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, folder.file("a.m4a") + "\tenhanced\t0x00000003\tchecked\n" +
-                         folder.file("b.mp3") + "\tenhanced\t0x00000001\tchecked\n" + m4a +
-                         "\tnot enhanced\t0x00000000\tchecked\n" + folder.file("notes.txt") +
-                         "\tnot enhanced\t0x00000000\tchecked\n");
-    r = run(izel + " tag check " + quote(m4a) + " " + quote(folder.file("gone.mp3")) +
-            " 2>/dev/null");
+    EXPECT_EQ(r.out, folder.file("a.m4a") + "\tenhanced\tflags 0x00000003\tchecked\n" +
+                         folder.file("b.mp3") + "\tenhanced\tflags 0x00000001\tchecked\n" + m4a +
+                         "\tnot enhanced\tflags 0x00000000\tchecked\n" + folder.file("notes.txt") +
+                         "\tnot enhanced\tflags 0x00000000\tchecked\n");
+    r = run(izel + " tag check " + quote(m4a) + " " + quote(folder.file("gone.mp3")) + " " +
+            quote(folder.path()) + " 2>&1");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, m4a + "\tnot enhanced\t0x00000000\tchecked\n" + folder.file("gone.mp3") +
-                         "\tnot enhanced\t0x00000000\tnot checked\n");
+    EXPECT_NE(r.out.find(folder.file("gone.mp3") +
+                         "\tnot enhanced\tflags 0x00000000\tnot checked\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("gone.mp3: not checked: No such file or directory"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("not checked: a folder, not a song file"), std::string::npos) << r.out;
 
-    // Refused copies: result code printed, exit 1, no destination.
+    // Refused copies: exit 1, the reason in words on stderr, no destination.
     Mp4Fixture noRoom;
     noRoom.topFreeSize = 60;
     writeBytes(folder.file("full.m4a"), noRoom.build());
+    Mp4Fixture noUdta;
+    noUdta.trak = concat({noUdta.trak, mp4Atom("edts", Bytes(16, 0))});
+    writeBytes(folder.file("edts.m4a"), noUdta.build());
     writeBytes(folder.file("v1.mp3"), concat({fakeAudio(500), bytesOf("TAG"), Bytes(125, 0)}));
     struct Case {
         std::string args;
         int code;
-        std::string out;
+        std::string reason;  // expected in stderr
     };
     const std::vector<Case> cases = {
-        {quote(folder.file("full.m4a")) + " " + quote(folder.file("x.m4a")), 1, "-5\n"},
-        {quote(folder.file("v1.mp3")) + " " + quote(folder.file("x.mp3")), 1, "2\n"},
-        {quote(folder.file("gone.M4A")) + " " + quote(folder.file("x.m4a")), 1, "-2\n"},
-        {quote(m4a) + " " + quote(folder.file("no/such/x.m4a")), 1, "-2\n"},
-        {quote(m4a) + " " + quote(m4a), 1, ""},
-        {quote(folder.file("song.ogg")) + " " + quote(folder.file("x.ogg")), 2, ""},
-        {quote(m4a) + " " + quote(folder.file("x.m4a")) + " --flag 2", 2, ""},
-        {quote(m4a), 2, ""},
+        {quote(folder.file("full.m4a")) + " " + quote(folder.file("x.m4a")), 1,
+         "no room for the signature: the 'free' atom behind 'moov' has 60 bytes"},
+        {quote(folder.file("edts.m4a")) + " " + quote(folder.file("x.m4a")), 1,
+         "this MP4 layout is not one the writer signs: expected a 'udta' atom at byte"},
+        {quote(folder.file("v1.mp3")) + " " + quote(folder.file("x.mp3")), 1,
+         "no ID3v2 tag to put the signature in (only an ID3v1 tag at the end) (result code 2)"},
+        {quote(folder.file("gone.M4A")) + " " + quote(folder.file("x.m4a")), 1,
+         "gone.M4A: No such file or directory"},
+        {quote(m4a) + " " + quote(folder.file("no/such/x.m4a")), 1,
+         "destination folder " + folder.file("no/such") + " does not exist"},
+        {quote(m4a) + " " + quote(m4a), 1, "the destination must not be the source"},
+        {quote(folder.file("song.ogg")) + " " + quote(folder.file("x.ogg")), 2,
+         "only .m4a and .mp3 files can be signed"},
+        {quote(m4a) + " " + quote(folder.file("x.m4a")) + " --flag 2", 2, "usage:"},
+        {quote(m4a), 2, "usage:"},
     };
     for (const Case& c : cases) {
-        r = run(izel + " tag insert " + c.args + " 2>/dev/null");
+        r = run(izel + " tag insert " + c.args + " 2>&1 >/dev/null");
         EXPECT_EQ(r.code, c.code) << c.args;
-        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.args << "\n" << r.out;
         EXPECT_FALSE(fileExists(folder.file("x.m4a")) || fileExists(folder.file("x.mp3")) ||
                      fileExists(folder.file("x.ogg")))
             << c.args;
     }
+    // A folder given as the source.
+    std::filesystem::create_directory(folder.file("album.m4a"));
+    r = run(izel + " tag insert " + quote(folder.file("album.m4a")) + " " +
+            quote(folder.file("x.m4a")) + " 2>&1");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("is a folder, not a song file"), std::string::npos) << r.out;
     EXPECT_EQ(readBytes(m4a), m4aBefore);
     EXPECT_EQ(run(izel + " tag 2>/dev/null").code, 2);
     EXPECT_EQ(run(izel + " tag check 2>/dev/null").code, 2);
