@@ -13,3 +13,4 @@ int cmdLibrary(const std::vector<std::string>& args);
 int cmdEnhance(const std::vector<std::string>& args);
 int cmdBackups(const std::vector<std::string>& args);
 int cmdStatus(const std::vector<std::string>& args);
+int cmdDemo(const std::vector<std::string>& args);

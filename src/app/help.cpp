@@ -43,6 +43,11 @@ const CommandHelp kCommands[] = {
     {"config", "usage: izel config get NAME | set NAME VALUE | list\n",
      "the user's settings",
      "The user's settings and their defaults.\n"},
+    {"demo", "usage: izel demo [DIR]\n", "make a demo home with songs to try iZEL on",
+     "Makes, once, a self-contained home in DIR (default: demo/ in the build tree, or\n"
+     "izel-demo/ here): a dozen generated songs in the media host's library with their\n"
+     "details, artwork and lyrics, playlists, a protected song, songs at 48 and 22.05 kHz,\n"
+     "an empty file and a CUE/BIN disc image. DIR/demo.env points a shell at it.\n"},
     {"help", "usage: izel help [COMMAND]\n", "this text, or one command's",
      "This text, or one command's.\n"},
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@ const char* const kUsageText =
     "       izel library playlist add NAME TRACK...\n"
     "       izel library select TRACK... | select --none | selection\n"
     "       izel library remove TRACK...\n"
+    "       izel library set TRACK [--name|--artist|--album|--album-artist|--genre|--comment|\n"
+    "                               --lyrics TEXT] [--year N] [--track N[/M]] [--artwork FILE]\n"
     "       izel library convert TRACK --encoder \"WAV Encoder\"|\"AAC Encoder\"|\"MP3 Encoder\"\n"
     "       izel library cd insert IMAGE.cue|DEVICE | cd list | cd eject\n"
     "       izel library device attach FOLDER [--name NAME] | device detach [NAME]\n"
@@ -660,6 +663,72 @@ int cmdDevice(Session& s, const std::vector<std::string>& args) {
     return kUsage;
 }
 
+// A track's details from the command line: --name, --artist, --album,
+// --album-artist, --genre, --comment, --lyrics (text), --year, --track N[/M]
+// (numbers) and --artwork FILE (a JPEG, PNG or BMP picture, added).
+int setDetail(Session& s, const std::shared_ptr<IITTrack>& t, const std::string& field,
+              const std::string& value) {
+    using TextSetter = HRESULT (IITTrack::*)(const std::string&);
+    static const struct {
+        const char* field;
+        TextSetter set;
+    } kTexts[] = {{"--name", &IITTrack::put_Name},   {"--artist", &IITTrack::put_Artist},
+                  {"--album", &IITTrack::put_Album}, {"--genre", &IITTrack::put_Genre},
+                  {"--comment", &IITTrack::put_Comment}};
+    for (const auto& text : kTexts)
+        if (field == text.field)
+            return ((*t).*text.set)(value) == S_OK ? kOk : kFail;
+    // Lyrics and the album artist belong to file and CD tracks.
+    using FileTextSetter = HRESULT (IITFileOrCDTrack::*)(const std::string&);
+    static const struct {
+        const char* field;
+        FileTextSetter set;
+    } kFileTexts[] = {{"--lyrics", &IITFileOrCDTrack::put_Lyrics},
+                      {"--album-artist", &IITFileOrCDTrack::put_AlbumArtist}};
+    for (const auto& text : kFileTexts) {
+        std::shared_ptr<IITFileOrCDTrack> file;
+        if (field == text.field)
+            return t->QueryInterface(file) == S_OK && ((*file).*text.set)(value) == S_OK ? kOk
+                                                                                        : kFail;
+    }
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (field == "--year")
+        return *end == 0 && t->put_Year(static_cast<int32_t>(number)) == S_OK ? kOk : kFail;
+    if (field == "--track") {
+        if (t->put_TrackNumber(static_cast<int32_t>(number)) != S_OK)
+            return kFail;
+        return *end == '/' ? (t->put_TrackCount(std::atoi(end + 1)) == S_OK ? kOk : kFail) : kOk;
+    }
+    if (field == "--artwork") {
+        std::shared_ptr<IITArtwork> artwork;
+        return t->AddArtworkFromFile(value, artwork) == S_OK ? kOk : kFail;
+    }
+    std::fputs(kUsageText, s.err());
+    return kUsage;
+}
+
+int cmdSet(Session& s, const std::vector<std::string>& args) {
+    if (args.size() < 3 || args.size() % 2 == 0) {
+        std::fputs(kUsageText, s.err());
+        return kUsage;
+    }
+    const auto track = s.findTrack(args[0]);
+    if (!track)
+        return kFail;
+    for (size_t i = 1; i + 1 < args.size(); i += 2) {
+        const int status = setDetail(s, track, args[i], args[i + 1]);
+        if (status != kOk) {
+            if (status == kFail)
+                std::fprintf(s.err(), "izel library: the host refused %s \"%s\"\n",
+                             args[i].c_str(), args[i + 1].c_str());
+            return status;
+        }
+    }
+    s.printTrack(track);
+    return kOk;
+}
+
 // The commands that work on a running host, with the arguments each takes.
 enum class Arguments { Any, Some, None };
 struct SessionCommand {
@@ -679,6 +748,7 @@ const SessionCommand kSessionCommands[] = {
      [](Session& s, const std::vector<std::string>&) { return cmdSelection(s); }},
     {"remove", Arguments::Some, cmdRemove},
     {"convert", Arguments::Some, cmdConvert},
+    {"set", Arguments::Some, cmdSet},
     {"cd", Arguments::Some, cmdCd},
     {"device", Arguments::Some, cmdDevice},
 };

@@ -17,6 +17,7 @@
 //   playlist add NAME TRACK...
 //   select TRACK... | select --none | selection
 //   remove TRACK...
+//   set TRACK --FIELD VALUE...          details, lyrics, artwork
 //   convert TRACK --encoder NAME        prints the new track
 //   cd insert IMAGE.cue|DEVICE | cd list | cd eject
 //   device attach FOLDER [--name NAME] | device detach [NAME]

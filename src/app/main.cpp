@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
         return cmdStatus(args);
     if (command == "backups")
         return cmdBackups(args);
+    if (command == "demo")
+        return cmdDemo(args);
     std::fprintf(stderr, "izel: no command named \"%s\"\n", command.c_str());
     printCommandUsage("", stderr);
     return 2;
