@@ -5,6 +5,12 @@ function(izel_apply_build_flags)
   if(IZEL_WERROR)
     add_compile_options(-Werror)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 at -O3 warns of overlapping copies inside std::string's own
+    # inlined code wherever a string is assigned or appended (GCC bug 105651,
+    # fixed in 13); the warning says nothing about our code there.
+    add_compile_options(-Wno-restrict)
+  endif()
   if(NOT IZEL_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # gcc's flow analysis gives false maybe-uninitialized warnings inside the
     # standard library when instrumented; the normal build still checks it.

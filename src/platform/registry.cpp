@@ -427,6 +427,27 @@ class HiveLock {
 
 }  // namespace
 
+namespace {
+
+// The machine's settings folder: $IZEL_MACHINE_DIR; else etc/iZEL beside the
+// program's own folder when it holds a hive (an installation, wherever its
+// prefix is); else the folder the build names (the build tree's).
+std::string machineHiveFolder() {
+    const char* dir = std::getenv("IZEL_MACHINE_DIR");
+    if (dir != nullptr && dir[0] != '\0')
+        return dir;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = self.parent_path().parent_path() / "etc" / "iZEL";
+        if (std::filesystem::is_regular_file(installed / "system.reg", ec))
+            return installed.string();
+    }
+    return IZEL_DEFAULT_MACHINE_DIR;
+}
+
+}  // namespace
+
 int registryHivePath(int root, std::string& path) {
     if (root == HKEY_CURRENT_USER) {
         std::string config;
@@ -436,8 +457,7 @@ int registryHivePath(int root, std::string& path) {
         return OKAY;
     }
     if (root == HKEY_LOCAL_MACHINE) {
-        const char* dir = std::getenv("IZEL_MACHINE_DIR");
-        std::string folder = (dir != nullptr && dir[0] != '\0') ? dir : IZEL_DEFAULT_MACHINE_DIR;
+        std::string folder = machineHiveFolder();
         if (folder.back() != '/')
             folder += '/';
         path = folder + "system.reg";

@@ -35,7 +35,8 @@ enum RegistryRoot {
 
 // The hive file of a root: the current user's is
 // $XDG_CONFIG_HOME/iZEL/user.reg, the machine's $IZEL_MACHINE_DIR/system.reg
-// (the build tree's or installation's etc/iZEL when the variable is unset).
+// (when the variable is unset: the installation's etc/iZEL beside the
+// program's folder, or else the build tree's).
 // Other roots have no hive.
 int registryHivePath(int root, std::string& path);
 

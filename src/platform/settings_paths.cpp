@@ -63,6 +63,15 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
+// A relative top_folder is taken from the folder of the machine's hive, so
+// that an installation can be moved (or staged under DESTDIR) as a whole.
+std::string resolvedTopFolder(const std::string& top) {
+    std::string hive;
+    if (top.front() == '/' || registryHivePath(HKEY_LOCAL_MACHINE, hive) != OKAY)
+        return top;
+    return (std::filesystem::path(hive).parent_path() / top).lexically_normal().string();
+}
+
 }  // namespace
 
 int itunesZelpSettingsBuildKeyPath(int number, const std::string& name, int& root,
@@ -164,7 +173,7 @@ int itunesZelpGetFolder(int number, std::string& folder) {
         top.empty()) {
         return NOT_OKAY;
     }
-    top = withoutTrailingSlash(top);
+    top = withoutTrailingSlash(resolvedTopFolder(top));
     std::string common, local, roaming, temp;
     if (platformGetCommonAppDataFolder(common) != OKAY ||
         platformGetLocalAppDataFolder(local) != OKAY ||

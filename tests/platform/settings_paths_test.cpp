@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/registry.h"
 #include "platform/status.h"
 #include "support/settings_sandbox.h"
@@ -67,4 +69,14 @@ TEST(SettingsPaths, FolderLookupNeedsTopFolderAndBuildsEveryFolder) {
     }
     EXPECT_EQ(itunesZelpGetFolder(1005, folder), NOT_OKAY);
     EXPECT_EQ(itunesZelpGetFolder(1014, folder), NOT_OKAY);
+
+    // A relative top_folder (an installation that can move) starts at the
+    // folder of the machine's hive.
+    std::string hive;
+    ASSERT_EQ(registryHivePath(HKEY_LOCAL_MACHINE, hive), OKAY);
+    ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_TOP_FOLDER, "", "../../share/iZEL"), OKAY);
+    ASSERT_EQ(itunesZelpGetFolder(FOLDER_SKINS, folder), OKAY);
+    EXPECT_EQ(folder, (std::filesystem::path(hive).parent_path().parent_path().parent_path() /
+                       "share/iZEL/Skins")
+                          .string());
 }
