@@ -92,6 +92,8 @@ void stopAbandoned(ItunesSdkContext* context, IITConvertOperationStatus* status)
 // Waits for a started conversion, takes its track and gives its ids.
 int finishConversion(ItunesSdkContext* context, IITConvertOperationStatus* status,
                      int timeoutSeconds, TrackIds& newIds) {
+    if (context == nullptr || status == nullptr)
+        return NOT_OKAY;
     ConversionWatch watch(context, status);
     int timedOut = 0;
     const int waited =

@@ -66,30 +66,32 @@ std::vector<unsigned char> identifierContent() {
     return content;
 }
 
-// The two signature frames in the layout of the tag's kind.
+// The two signature frames in the layout of the tag's kind, written into a
+// buffer sized for both.
 std::vector<unsigned char> buildFrames(Id3TagKind kind, const std::string& markerText, int flag) {
     const std::vector<unsigned char> comment = commentContent(markerText, flag);
     const std::vector<unsigned char> identifier = identifierContent();
-    std::vector<unsigned char> frames;
+    const std::size_t headerSize = kind <= 6 ? 6 : 10;
+    std::vector<unsigned char> frames(2 * headerSize + comment.size() + identifier.size(), 0);
+    unsigned char* at = frames.data();
     auto addFrame = [&](const char* id22, const char* id23, const std::vector<unsigned char>& c) {
         const std::uint32_t size = static_cast<std::uint32_t>(c.size());
         unsigned char sizeBytes[4];
         if (kind <= 6) {
-            append(frames, id22, 3);
+            std::memcpy(at, id22, 3);
             TagsPutBigEndian32(size, sizeBytes);
-            append(frames, sizeBytes + 1, 3);
+            std::memcpy(at + 3, sizeBytes + 1, 3);
         } else {
-            append(frames, id23, 4);
+            std::memcpy(at, id23, 4);
             // ID3v2.4 frame sizes are sync-safe; below 128 both forms are the same bytes.
             if (kind == 8)
                 putSyncSafe(size, sizeBytes);
             else
                 TagsPutBigEndian32(size, sizeBytes);
-            append(frames, sizeBytes, 4);
-            frames.push_back(0);
-            frames.push_back(0);
+            std::memcpy(at + 4, sizeBytes, 4);  // two zero flag bytes follow
         }
-        append(frames, c.data(), c.size());
+        std::memcpy(at + headerSize, c.data(), c.size());
+        at += headerSize + c.size();
     };
     addFrame("COM", "COMM", comment);
     addFrame("UFI", "UFID", identifier);
