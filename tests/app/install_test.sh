@@ -14,7 +14,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 for f in bin/izel etc/iZEL/system.reg share/applications/izel.desktop share/man/man1/izel.1 \
          share/icons/hicolor/scalable/apps/izel.svg share/icons/hicolor/16x16/apps/izel.png \
          share/icons/hicolor/256x256/apps/izel.png share/bash-completion/completions/izel \
-         share/iZEL/Icons/izel.svg; do
+         share/iZEL/Icons/izel.svg "share/iZEL/Help/iZEL Manual.html"; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 if [ -d "$build/share/iZEL/Skins" ]; then
