@@ -21,5 +21,8 @@
 //   cd insert IMAGE.cue|DEVICE | cd list | cd eject
 //   device attach FOLDER [--name NAME] | device detach [NAME]
 //
+// (`izel library window`, the host's own window, is the izel program's:
+// hostwindow::runHostWindowAlone.)
+//
 // TRACK is the four ids "S:P:T:D" (or "S,P,T,D") or a track name.
 int libraryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

@@ -19,7 +19,7 @@ int printUsage() {
                  "       izel backups [count|restore|delete] [--yes]\n"
                  "       izel library init | import PATH... | list | playlists | playlist ... |\n"
                  "                    select TRACK... | selection | remove TRACK... |\n"
-                 "                    convert TRACK --encoder NAME | cd ... | device ...\n");
+                 "                    convert TRACK --encoder NAME | cd ... | device ... | window\n");
     return 2;
 }
 
