@@ -31,6 +31,7 @@ class PlayerBar : public QWidget {
     void stopPolling() { poll_.stop(); }
 
     QPushButton* playButton() const { return playPause_; }
+    QPushButton* stopButton() const { return stop_; }
     QSlider* positionSlider() const { return position_; }
     QSlider* volumeSlider() const { return volume_; }
     QString nowPlaying() const { return nowPlaying_->text(); }
