@@ -2,6 +2,9 @@
 // notification window (which ends the application through its shutdown); a
 // host that quits otherwise takes its window with it.
 
+#include <QThread>
+#include <atomic>
+
 #include "host_window_fixture.h"
 #include "ui/hostwindow/host_window_factory.h"
 #include "ui/text/ui_strings.h"
@@ -37,4 +40,23 @@ TEST_F(HostWindowTest, RegisteredFactoryOpensTheWindowAtBringUp) {
     EXPECT_EQ(opened->windowTitle(), QString::fromUtf8(kMediaHostName));
     opened->close();
     EXPECT_FALSE(hostIsRunning());
+}
+
+// iZEL's window handles "about to quit" on its UI thread while the host's
+// event thread waits (a synchronous message). The host window quits the host
+// from the same UI thread, so it must keep handling events while the host
+// quits, or the two would wait for each other.
+TEST_F(HostWindowTest, QuittingKeepsTheUiThreadServingSynchronousMessages) {
+    std::atomic<bool> handledOnUiThread{false};
+    window.onMessage = [&](uint32_t message) {
+        if (message != quitMessage())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [&] { handledOnUiThread = QThread::currentThread() == qApp->thread(); },
+            Qt::BlockingQueuedConnection);
+    };
+    ASSERT_TRUE(hostWindow->close());
+    EXPECT_TRUE(handledOnUiThread);
+    EXPECT_FALSE(hostIsRunning());
+    window.onMessage = nullptr;
 }

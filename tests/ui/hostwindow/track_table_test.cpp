@@ -71,9 +71,9 @@ TEST_F(TrackTableTest, ShowsTheColumnsAPlayerHas) {
     EXPECT_EQ(cell(0, hostwindow::ColumnSampleRate), "44.100 kHz");
     EXPECT_EQ(cell(0, hostwindow::ColumnYear), "2003");
     // The total time once every row is read (right away for a small playlist).
-    EXPECT_TRUE(hwtest::waitUntil(
-        [&] { return hostWindow->statusText() == "3 songs, 8:00 total time"; }))
-        << hostWindow->statusText().toStdString();
+    EXPECT_TRUE(hwtest::waitUntil([&] {
+        return hostWindow->statusText() == "3 songs, 8:00 total time";
+    })) << hostWindow->statusText().toStdString();
 }
 
 // Each column sorts both ways (text without regard to case, numbers as
