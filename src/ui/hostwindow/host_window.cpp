@@ -224,7 +224,18 @@ void HostWindow::buildMenus() {
                                     &HostWindow::removeSelectionFromPlaylist);
     deleteAction_ = file->addAction(QStringLiteral("&Delete from Library"), this,
                                     &HostWindow::deleteSelectionFromLibrary);
-    deleteAction_->setShortcut(QKeySequence::Delete);
+    // The Delete key in the table: out of the playlist shown when it is one
+    // of the person's own, else out of the library (each asks first).
+    auto* deleteKey = new QAction(this);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    table_->addAction(deleteKey);
+    connect(deleteKey, &QAction::triggered, this, [this] {
+        if (hasCurrent_ && current_.role == PlaylistRole::User)
+            removeSelectionFromPlaylist();
+        else
+            deleteSelectionFromLibrary();
+    });
     file->addSeparator();
     convertAction_ =
         file->addAction(QStringLiteral("Create &Version"), this, &HostWindow::convertSelection);
