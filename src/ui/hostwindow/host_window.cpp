@@ -437,10 +437,20 @@ void HostWindow::pushSelection() {
     if (closing_ || !control_)
         return;
     std::vector<std::shared_ptr<IITTrack>> tracks;
-    for (int row : selectedRows())
-        if (auto track = trackModel_->trackAt(row))
+    std::vector<ObjectIds> ids;
+    for (int row : selectedRows()) {
+        if (auto track = trackModel_->trackAt(row)) {
+            ids.push_back(trackModel_->idsAt(row));
             tracks.push_back(std::move(track));
-    control_->SetSelection(tracks);
+        }
+    }
+    // The host keeps its selection on disk: the same selection again (a
+    // reload, each keystroke of a search with nothing selected) is not
+    // written again.
+    if (pushedSelection_ && ids == *pushedSelection_)
+        return;
+    if (control_->SetSelection(tracks) == S_OK)
+        pushedSelection_ = std::move(ids);
 }
 
 void HostWindow::updateStatus() {

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -145,6 +146,8 @@ class HostWindow : public QMainWindow {
     QAction* ejectAction_ = nullptr;
     QAction* detachAction_ = nullptr;
     std::vector<QAction*> encoderActions_;
+    // The host's selection as last set here; none before the first.
+    std::optional<std::vector<ObjectIds>> pushedSelection_;
     PlaylistEntry current_;
     bool hasCurrent_ = false;
     std::unique_ptr<ImportJob> import_;

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QStyle>
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 
 namespace hostwindow {
@@ -21,33 +22,64 @@ const TrackFields& unreadable() {
 const char* const kHeaders[ColumnCount] = {"Name",     "Artist",      "Album", "Time", "Kind",
                                            "Bit Rate", "Sample Rate", "Genre", "Year"};
 
-int compareRows(const TrackFields& a, const TrackFields& b, int column) {
-    const auto text = [](const QString& x, const QString& y) {
-        return QString::compare(x, y, Qt::CaseInsensitive);
-    };
-    const auto number = [](int64_t x, int64_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
+// The text a column sorts by, or null for a column of numbers.
+const QString* sortText(const TrackFields& f, int column) {
     switch (column) {
         case ColumnName:
-            return text(a.name, b.name);
+            return &f.name;
         case ColumnArtist:
-            return text(a.artist, b.artist);
+            return &f.artist;
         case ColumnAlbum:
-            return text(a.album, b.album);
-        case ColumnTime:
-            return number(a.durationMs, b.durationMs);
+            return &f.album;
         case ColumnKind:
-            return text(a.kind, b.kind);
-        case ColumnBitRate:
-            return number(a.bitRate, b.bitRate);
-        case ColumnSampleRate:
-            return number(a.sampleRate, b.sampleRate);
+            return &f.kind;
         case ColumnGenre:
-            return text(a.genre, b.genre);
+            return &f.genre;
+        default:
+            return nullptr;
+    }
+}
+
+int64_t sortNumber(const TrackFields& f, int column) {
+    switch (column) {
+        case ColumnTime:
+            return f.durationMs;
+        case ColumnBitRate:
+            return f.bitRate;
+        case ColumnSampleRate:
+            return f.sampleRate;
         case ColumnYear:
-            return number(a.year, b.year);
+            return f.year;
         default:
             return 0;
     }
+}
+
+int threeWay(const QString& a, const QString& b) {
+    return a.compare(b);  // both already folded: a plain comparison
+}
+int threeWay(int64_t a, int64_t b) {
+    return (a > b) - (a < b);
+}
+
+// Sorts by one key per row, computed once (case folding every text once
+// rather than in each of the n log n comparisons); equal keys keep the
+// playlist's order.
+template <class Row, class Key>
+void sortByKeys(std::vector<Row>& rows, const std::vector<Key>& keys, bool descending) {
+    std::vector<uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int c = threeWay(keys[a], keys[b]);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return rows[a].position < rows[b].position;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (uint32_t i : order)
+        sorted.push_back(rows[i]);
+    rows.swap(sorted);
 }
 
 }  // namespace
@@ -278,14 +310,20 @@ void TrackTableModel::sort(int column, Qt::SortOrder order) {
 }
 
 void TrackTableModel::applySort() {
-    const int column = sortColumn_;
     const bool descending = sortOrder_ == Qt::DescendingOrder;
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
-        const int c = compareRows(*a.fields, *b.fields, column);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return a.position < b.position;  // equal keys keep the playlist's order
-    });
+    if (sortText(unreadable(), sortColumn_) != nullptr) {
+        std::vector<QString> keys;
+        keys.reserve(rows_.size());
+        for (const Row& row : rows_)
+            keys.push_back(sortText(*row.fields, sortColumn_)->toCaseFolded());
+        sortByKeys(rows_, keys, descending);
+    } else {
+        std::vector<int64_t> keys;
+        keys.reserve(rows_.size());
+        for (const Row& row : rows_)
+            keys.push_back(sortNumber(*row.fields, sortColumn_));
+        sortByKeys(rows_, keys, descending);
+    }
 }
 
 QStringList TrackTableModel::mimeTypes() const {
