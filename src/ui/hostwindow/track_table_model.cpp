@@ -105,6 +105,19 @@ void TrackTableModel::setTracks(std::shared_ptr<IITTrackCollection> tracks, bool
     for (int32_t i = 0; i < count; ++i)
         rows_[static_cast<size_t>(i)].position = i + 1;
     unloaded_ = count;
+    // Every row's ids in one call: the rows of songs already read need no
+    // more host calls.
+    std::vector<ITObjectIDs> ids;
+    if (count > 0 && control_->GetCollectionIds(tracks_, ids) == S_OK &&
+        ids.size() == rows_.size()) {
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            Row& row = rows_[i];
+            row.ids = {ids[i].sourceID, ids[i].playlistID, ids[i].trackID, ids[i].databaseID};
+            row.fields = cache_.find(row.ids.track);
+            if (row.fields != nullptr)
+                --unloaded_;
+        }
+    }
     nextChunk_ = 0;
     if (sortColumn_ >= 0 && count > 0) {
         loadAll();
@@ -132,13 +145,16 @@ std::shared_ptr<IITTrack> TrackTableModel::trackAt(int row) const {
 ObjectIds TrackTableModel::idsAt(int row) const {
     if (row < 0 || row >= rowCount())
         return ObjectIds{};
-    loadRows(row, 1);
+    if (rows_[static_cast<size_t>(row)].ids.track == 0)
+        loadRows(row, 1);
     return rows_[static_cast<size_t>(row)].ids;
 }
 
 int TrackTableModel::rowOfTrack(int32_t trackId) const {
+    if (trackId == 0)
+        return -1;
     for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].fields != nullptr && rows_[i].ids.track == trackId)
+        if (rows_[i].ids.track == trackId)
             return static_cast<int>(i);
     return -1;
 }
@@ -177,7 +193,8 @@ void TrackTableModel::loadRows(int first, int count) const {
         std::shared_ptr<IITTrack> track;
         if (tracks_->get_Item(row.position, track) != S_OK || !track)
             continue;
-        row.ids = idsOf(*track);
+        if (row.ids.track == 0)
+            row.ids = idsOf(*track);
         if (const TrackFields* cached = cache_.find(row.ids.track)) {
             row.fields = cached;
             continue;

@@ -2,8 +2,9 @@
 
 // The track table: the songs of one playlist (or of a search in it) as rows,
 // read from the host in batches and kept in a cache by track id, so painting
-// a cell never calls the host. The first rows are read when they are first
-// shown; the rest are read in chunks from the event loop, after which the
+// a cell never calls the host. The ids of all rows come in one call; songs
+// already in the cache need nothing more. The others are read when they are
+// first shown, and the rest in chunks from the event loop, after which the
 // total time is known and sorting needs no host call.
 
 #include <QAbstractTableModel>
