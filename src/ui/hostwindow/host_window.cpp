@@ -555,6 +555,10 @@ void HostWindow::playSelection() {
 // ---- Life cycle -------------------------------------------------------------------
 
 void HostWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();  // reading a disc or a device: closing waits for it
+        return;
+    }
     if (!closing_)
         quitHost();
     event->accept();

@@ -158,6 +158,7 @@ class HostWindow : public QMainWindow {
     QTimer convertWatch_;
     QTimer libraryWatch_;
     std::tuple<int32_t, int32_t, int32_t> libraryShape_{-1, -1, -1};
+    bool busy_ = false;     // slow host work runs aside (runAside)
     bool closing_ = false;  // the host quits (or has quit): nothing more is asked of it
 };
 

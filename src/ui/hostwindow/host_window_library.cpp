@@ -321,6 +321,7 @@ void HostWindow::newSmartPlaylist() {
 // Runs slow host work (reading a disc or a device folder) on another thread
 // while the window keeps painting; the window takes no input meanwhile.
 void HostWindow::runAside(const QString& what, const std::function<void()>& work) {
+    busy_ = true;
     showWork(what, 0, 0);
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
@@ -341,6 +342,9 @@ void HostWindow::runAside(const QString& what, const std::function<void()>& work
     centralWidget()->setEnabled(true);
     menuBar()->setEnabled(true);
     endWork();
+    busy_ = false;
+    if (closing_)  // the host quit meanwhile: the window goes now
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 std::shared_ptr<IITSource> HostWindow::sourceOfKind(ITSourceKind kind,

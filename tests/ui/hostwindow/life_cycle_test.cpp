@@ -32,14 +32,15 @@ TEST_F(HostWindowTest, RegisteredFactoryOpensTheWindowAtBringUp) {
     hostwindow::registerHostWindowFactory();
     std::shared_ptr<IiTunes> app;
     ASSERT_EQ(hostCreateInstance(app), S_OK) << hostLastError();
-    hostwindow::HostWindow* opened = nullptr;
+    QPointer<hostwindow::HostWindow> opened;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* w = qobject_cast<hostwindow::HostWindow*>(widget); w && w->isVisible())
             opened = w;
-    ASSERT_NE(opened, nullptr);
+    ASSERT_FALSE(opened.isNull());
     EXPECT_EQ(opened->windowTitle(), QString::fromUtf8(kMediaHostName));
     opened->close();
     EXPECT_FALSE(hostIsRunning());
+    EXPECT_TRUE(hwtest::waitUntil([&] { return opened.isNull(); }));
 }
 
 // iZEL's window handles "about to quit" on its UI thread while the host's
