@@ -72,6 +72,7 @@ HostWindow::HostWindow(std::shared_ptr<IiTunes> app, std::unique_ptr<UserPrompts
     setWindowTitle(QString::fromUtf8(kMediaHostName));
     setAcceptDrops(true);
     buildWidgets();
+    connectParts();
     buildMenus();
     buildContextMenu();
 
@@ -170,7 +171,10 @@ void HostWindow::buildWidgets() {
         if (convertStatus_)
             convertStatus_->StopConversion();
     });
+}
 
+// What each part does when the person acts on it.
+void HostWindow::connectParts() {
     connect(sources_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) { playlistChosen(index); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

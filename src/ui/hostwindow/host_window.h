@@ -96,6 +96,7 @@ class HostWindow : public QMainWindow {
 
   private:
     void buildWidgets();
+    void connectParts();
     void buildMenus();
     void buildContextMenu();
     void playlistChosen(const QModelIndex& index);

@@ -39,9 +39,9 @@ bool haveDisplay() {
 
 void registerHostWindowFactory() {
     hostSetWindowFactory([](const std::shared_ptr<IiTunes>& app) {
-        QCoreApplication* qapp = QCoreApplication::instance();
+        auto* qapp = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (qapp == nullptr)
-            return;  // no user interface in this process: no window
+            return;  // no widgets in this process (no display): no window
         if (QThread::currentThread() == qapp->thread())
             openHostWindow(app);
         else  // brought up on another thread: the window is made on the UI thread
