@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_set>
 
 #include "ui/hostwindow/host_events.h"
 #include "ui/hostwindow/player_bar.h"
@@ -55,6 +56,20 @@ std::tuple<int32_t, int32_t, int32_t> libraryShapeOf(IiTunes& app) {
         librarySource->get_Playlists(lists) == S_OK && lists)
         lists->get_Count(playlists);
     return {tracks, sources, playlists};
+}
+
+// The songs of a playlist, or those its search finds; null when the host
+// has none to give (the playlist was deleted, the host is busy).
+std::shared_ptr<IITTrackCollection> songsOf(IiTunes& app, const PlaylistEntry& playlist,
+                                            const QString& search) {
+    std::shared_ptr<IITTrackCollection> tracks;
+    const auto found = playlistByIds(app, playlist.ids);
+    if (!found)
+        return nullptr;
+    const std::string text = search.trimmed().toStdString();
+    const HRESULT hr = text.empty() ? found->get_Tracks(tracks)
+                                    : found->Search(text, ITPlaylistSearchFieldVisible, tracks);
+    return hr == S_OK ? tracks : nullptr;
 }
 
 }  // namespace
@@ -368,18 +383,7 @@ void HostWindow::playlistChosen(const QModelIndex& index) {
 void HostWindow::showTracks() {
     if (closing_)
         return;
-    std::shared_ptr<IITTrackCollection> tracks;
-    if (hasCurrent_) {
-        if (const auto playlist = playlistByIds(*app_, current_.ids)) {
-            const std::string text = search_->text().trimmed().toStdString();
-            const HRESULT hr = text.empty()
-                                   ? playlist->get_Tracks(tracks)
-                                   : playlist->Search(text, ITPlaylistSearchFieldVisible, tracks);
-            if (hr != S_OK)
-                tracks.reset();
-        }
-    }
-    trackModel_->setTracks(tracks);
+    trackModel_->setTracks(hasCurrent_ ? songsOf(*app_, current_, search_->text()) : nullptr);
     pushSelection();  // the reset cleared the table's selection
     updateStatus();
 }
@@ -390,30 +394,22 @@ void HostWindow::reloadTracks(bool forgetCache) {
     std::vector<int32_t> selected;
     for (const ObjectIds& ids : selectedIds())
         selected.push_back(ids.track);
-    const auto playlist = playlistByIds(*app_, current_.ids);
-    std::shared_ptr<IITTrackCollection> tracks;
-    if (playlist) {
-        const std::string text = search_->text().trimmed().toStdString();
-        if ((text.empty() ? playlist->get_Tracks(tracks)
-                          : playlist->Search(text, ITPlaylistSearchFieldVisible, tracks)) != S_OK)
-            tracks.reset();
-    }
-    trackModel_->setTracks(tracks, forgetCache);
+    trackModel_->setTracks(songsOf(*app_, current_, search_->text()), forgetCache);
     restoreSelection(selected);
     updateStatus();
 }
 
-// Selects again the rows of songs that were selected before a reload. Only
-// a selection that was there is given to the host again: a reload alone does
-// not take away a selection made elsewhere (by `izel library select`).
+// Selects again the rows of songs that were selected before a reload (those
+// still there); the host is told when that differs from what it has.
 void HostWindow::restoreSelection(const std::vector<int32_t>& trackIds) {
-    if (trackIds.empty())
+    if (trackIds.empty()) {
+        pushSelection();
         return;
-    trackModel_->loadAll();
+    }
+    const std::unordered_set<int32_t> wanted(trackIds.begin(), trackIds.end());
     QItemSelection selection;
     for (int row = 0; row < trackModel_->rowCount(); ++row) {
-        const int32_t id = trackModel_->idsAt(row).track;
-        if (std::find(trackIds.begin(), trackIds.end(), id) != trackIds.end())
+        if (wanted.count(trackModel_->idsAt(row).track) != 0)
             selection.select(trackModel_->index(row, 0), trackModel_->index(row, ColumnCount - 1));
     }
     table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

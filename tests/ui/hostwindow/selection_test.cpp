@@ -88,3 +88,20 @@ TEST_F(HostWindowSelectionTest, LibraryRowsCarryTheLibraryIds) {
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], songs[2]);
 }
+
+// When the playlist is read again (a song was added to it elsewhere), the
+// same songs stay selected, in the window and in the host.
+TEST_F(HostWindowSelectionTest, SelectionSurvivesAReload) {
+    selectRows({1, 3});  // Bravo, Alpha
+    const std::vector<TrackIds> before = hostSelection();
+    ASSERT_EQ(before.size(), 2u);
+    addToPlaylist(trip, {songs[2]});
+    hostWindow->reloadTracks();
+    ASSERT_EQ(names(), (QStringList{"Echo", "Bravo", "Delta", "Alpha", "Charlie"}));
+    QStringList selected;
+    for (const QModelIndex& index : hostWindow->trackView()->selectionModel()->selectedRows())
+        selected << cell(index.row(), hostwindow::ColumnName);
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"Alpha", "Bravo"}));
+    EXPECT_EQ(hostSelection(), before);
+}
