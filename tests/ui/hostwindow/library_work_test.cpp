@@ -3,7 +3,11 @@
 // them), and removing from a playlist against deleting from the library.
 
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 
@@ -198,4 +202,53 @@ TEST_F(HostWindowLibraryTest, SongsAddedElsewhereAppear) {
     add({.name = "From Elsewhere", .file = "elsewhere.mp3"});
     EXPECT_TRUE(hwtest::waitUntil([&] { return rows() == 1; }, 5000));
     EXPECT_EQ(names(), QStringList{"From Elsewhere"});
+}
+
+// A long import runs beside the window: the window keeps handling events,
+// the status bar counts the files, and Stop ends it early.
+TEST_F(HostWindowLibraryTest, LongImportShowsProgressAndStops) {
+    const fs::path folder = sandbox.root() / "many";
+    fs::create_directories(folder);
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        sandbox.writeFile(folder / ("note" + std::to_string(i) + ".txt"), "not a song");
+
+    QStringList progressShown;
+    int ticksWhileRunning = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (hostWindow->importJob() && hostWindow->importJob()->running()) {
+            ++ticksWhileRunning;
+            progressShown << hostWindow->statusText();
+        }
+    });
+    tick.start(5);
+    hostWindow->importPaths({QString::fromStdString(folder.string())},
+                            hostWindow->currentPlaylist());
+    ASSERT_TRUE(waitForImport());
+    const hostwindow::ImportReport& all = hostWindow->importJob()->report();
+    EXPECT_FALSE(all.cancelled);
+    EXPECT_EQ(all.skipped.size(), static_cast<size_t>(kFiles));
+    EXPECT_GT(ticksWhileRunning, 0) << "the window handled events during the import";
+    EXPECT_TRUE(progressShown.filter(QRegularExpression("Importing .+ of 3.?000")).size() > 0)
+        << progressShown.join(" / ").toStdString();
+
+    // Again, stopped at the first progress shown.
+    QToolButton* stop = nullptr;
+    for (QToolButton* button : hostWindow->findChildren<QToolButton*>())
+        if (button->text() == "Stop")
+            stop = button;
+    ASSERT_NE(stop, nullptr);
+    hostWindow->importPaths({QString::fromStdString(folder.string())},
+                            hostWindow->currentPlaylist());
+    ASSERT_TRUE(hwtest::waitUntil([&] { return stop->isVisible(); }));
+    stop->click();
+    ASSERT_TRUE(waitForImport());
+    const hostwindow::ImportReport& stopped = hostWindow->importJob()->report();
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_LT(stopped.skipped.size(), static_cast<size_t>(kFiles));
+    // Told in a message when files were skipped, else in the status bar.
+    const QString told = stopped.skipped.empty() ? hostWindow->statusBar()->currentMessage()
+                                                 : prompts.messages.last();
+    EXPECT_TRUE(told.startsWith("Import stopped.")) << told.toStdString();
 }
