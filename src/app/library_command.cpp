@@ -34,6 +34,7 @@ const char* const kUsageText =
     "       izel library convert TRACK --encoder \"WAV Encoder\"|\"AAC Encoder\"|\"MP3 Encoder\"\n"
     "       izel library cd insert IMAGE.cue|DEVICE | cd list | cd eject\n"
     "       izel library device attach FOLDER [--name NAME] | device detach [NAME]\n"
+    "       izel library window\n"
     "TRACK is the four ids S:P:T:D or a track name.\n";
 
 struct Ids {

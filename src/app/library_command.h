@@ -22,6 +22,9 @@
 //   cd insert IMAGE.cue|DEVICE | cd list | cd eject
 //   device attach FOLDER [--name NAME] | device detach [NAME]
 //
+// (`izel library window`, the host's own window, is the izel program's:
+// hostwindow::runHostWindowAlone.)
+//
 // TRACK is the four ids "S:P:T:D" (or "S,P,T,D") or a track name.
 // The usage lines printed on a bad command line (and by `izel help library`).
 const char* libraryUsage();

@@ -299,6 +299,20 @@ class ControlObject final : public IMediaHostControl {
         info = t->info;
         return S_OK;
     }
+    HRESULT GetCollectionIds(const std::shared_ptr<IITTrackCollection>& tracks,
+                             std::vector<ITObjectIDs>& ids) override {
+        ids.clear();
+        HostCore::Call call(*core_, kInterfaceName, "GetCollectionIds", false);
+        if (call.failed())
+            return call.hr();
+        const std::vector<EntryIds>* entries = tracks ? trackCollectionEntries(*tracks) : nullptr;
+        if (entries == nullptr)
+            return E_INVALIDARG;
+        ids.reserve(entries->size());
+        for (const EntryIds& e : *entries)
+            ids.push_back({e.sourceId, e.playlistId, e.trackId, e.dbId});
+        return S_OK;
+    }
     HRESULT get_LastConversionError(std::string& reason) override {
         HostCore::Call call(*core_, kInterfaceName, "get_LastConversionError");
         if (call.failed())

@@ -268,6 +268,8 @@ std::shared_ptr<IITTrack> makeTrackObject(const std::shared_ptr<HostCore>& core,
                                           const EntryIds& ids);
 std::shared_ptr<IITTrackCollection> makeTrackCollection(const std::shared_ptr<HostCore>& core,
                                                         std::vector<EntryIds> entries);
+// The entries of a collection made by makeTrackCollection; null for another.
+const std::vector<EntryIds>* trackCollectionEntries(IITTrackCollection& collection);
 // Entries of `trackIds` reached through playlist `p`.
 std::vector<EntryIds> entriesOf(HostCore& core, const PlaylistRec& p,
                                 const std::vector<int32_t>& trackIds);

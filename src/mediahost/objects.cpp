@@ -659,6 +659,8 @@ class TrackCollection final : public IITTrackCollection {
   public:
     TrackCollection(CorePtr core, std::vector<EntryIds> entries)
         : core_(std::move(core)), entries_(std::move(entries)) {}
+    // Fixed when the collection was made: read without the host's lock.
+    const std::vector<EntryIds>& entries() const { return entries_; }
 
     HRESULT get_Count(int32_t& count) override {
         HostCore::Call call(*core_, "IITTrackCollection", "get_Count", false);
@@ -933,6 +935,11 @@ std::shared_ptr<IITPlaylist> makePlaylistObject(const CorePtr& core, const Playl
 
 std::shared_ptr<IITSource> makeSourceObject(const CorePtr& core, int32_t sourceId) {
     return std::make_shared<SourceObject>(core, sourceId);
+}
+
+const std::vector<EntryIds>* trackCollectionEntries(IITTrackCollection& collection) {
+    const auto* own = dynamic_cast<const TrackCollection*>(&collection);
+    return own == nullptr ? nullptr : &own->entries();
 }
 
 std::shared_ptr<IITTrackCollection> makeTrackCollection(const CorePtr& core,

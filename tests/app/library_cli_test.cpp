@@ -23,12 +23,13 @@ class LibraryCli : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs izel with the host's folders inside the test's folder.
-    CliResult izel(const std::string& args) {
+    // Runs izel with the host's folders inside the test's folder (`prefix`:
+    // more of the command line before the binary).
+    CliResult izel(const std::string& args, const std::string& prefix = "") {
         const std::string env = "XDG_DATA_HOME='" + (dir_ / "data").string() +
                                 "' XDG_CONFIG_HOME='" + (dir_ / "config").string() +
                                 "' IZEL_SOUND=off ";
-        return runCommand(env + IZEL_BINARY + " " + args + " 2>&1");
+        return runCommand(env + prefix + " " + IZEL_BINARY + " " + args + " 2>&1");
     }
 
     std::string at(const char* name) { return (dir_ / name).string(); }
@@ -76,4 +77,15 @@ TEST_F(LibraryCli, ConvertedSongsTakeTheSignature) {
     r = izel("library convert Nobody --encoder 'WAV Encoder'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("no track named"), std::string::npos) << r.output;
+}
+
+// `izel library window` needs a display and an installed host, and says so.
+TEST_F(LibraryCli, WindowNeedsADisplayAndAnInstalledHost) {
+    CliResult r = izel("library window", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+
+    r = izel("library window", "QT_QPA_PLATFORM=offscreen timeout 60");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("izel library init"), std::string::npos) << r.output;
 }

@@ -484,6 +484,12 @@ struct TrackInfo {
     int64_t size = 0;
 };
 
+// The four ids of one object, as GetITObjectIDs gives them.
+struct ITObjectIDs {
+    int32_t sourceID = 0, playlistID = 0, trackID = 0, databaseID = 0;
+    bool operator==(const ITObjectIDs&) const = default;
+};
+
 class IMediaHostControl : public IUnknown {
   public:
     static constexpr const char* kInterfaceName = "IMediaHostControl";
@@ -530,4 +536,10 @@ class IMediaHostControl : public IUnknown {
     virtual HRESULT GetTrackInfo(const std::shared_ptr<IITTrack>& track, TrackInfo& info) = 0;
     // Why the last finished conversion made no track; empty when it made one.
     virtual HRESULT get_LastConversionError(std::string& reason) = 0;
+    // The ids of every track of a collection, in its order, in one call (as
+    // get_Item and GetITObjectIDs give them one by one): for a window that
+    // shows, sorts and searches playlists of many thousand songs.
+    // E_INVALIDARG for a null collection or one that is not this host's.
+    virtual HRESULT GetCollectionIds(const std::shared_ptr<IITTrackCollection>& tracks,
+                                     std::vector<ITObjectIDs>& ids) = 0;
 };

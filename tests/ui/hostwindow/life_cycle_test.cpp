@@ -1,0 +1,63 @@
+// Closing the window quits the host, whose "about to quit" reaches iZEL's
+// notification window (which ends the application through its shutdown); a
+// host that quits otherwise takes its window with it.
+
+#include <QThread>
+#include <atomic>
+
+#include "host_window_fixture.h"
+#include "ui/hostwindow/host_window_factory.h"
+#include "ui/text/ui_strings.h"
+
+TEST_F(HostWindowTest, ClosingTheWindowQuitsTheHost) {
+    EXPECT_EQ(hostWindow->windowTitle(), QString::fromUtf8(kMediaHostName));
+    ASSERT_TRUE(hostIsRunning());
+    ASSERT_TRUE(hostWindow->close());
+    EXPECT_FALSE(hostIsRunning());
+    EXPECT_EQ(window.count(quitMessage()), 1) << "iZEL was told the host is about to quit";
+    EXPECT_TRUE(hwtest::waitUntil([&] { return hostWindow.isNull(); }))
+        << "the closed window is deleted";
+}
+
+TEST_F(HostWindowTest, HostQuittingElsewhereClosesTheWindow) {
+    ASSERT_EQ(context->application()->Quit(), S_OK);
+    EXPECT_TRUE(hwtest::waitUntil([&] { return hostWindow.isNull(); }));
+    EXPECT_EQ(window.count(quitMessage()), 1);
+}
+
+// The application's entry: every bring-up of the host opens its window.
+TEST_F(HostWindowTest, RegisteredFactoryOpensTheWindowAtBringUp) {
+    ASSERT_EQ(context->application()->Quit(), S_OK);
+    ASSERT_TRUE(hwtest::waitUntil([&] { return hostWindow.isNull(); }));
+    hostwindow::registerHostWindowFactory();
+    std::shared_ptr<IiTunes> app;
+    ASSERT_EQ(hostCreateInstance(app), S_OK) << hostLastError();
+    QPointer<hostwindow::HostWindow> opened;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<hostwindow::HostWindow*>(widget); w && w->isVisible())
+            opened = w;
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_EQ(opened->windowTitle(), QString::fromUtf8(kMediaHostName));
+    opened->close();
+    EXPECT_FALSE(hostIsRunning());
+    EXPECT_TRUE(hwtest::waitUntil([&] { return opened.isNull(); }));
+}
+
+// iZEL's window handles "about to quit" on its UI thread while the host's
+// event thread waits (a synchronous message). The host window quits the host
+// from the same UI thread, so it must keep handling events while the host
+// quits, or the two would wait for each other.
+TEST_F(HostWindowTest, QuittingKeepsTheUiThreadServingSynchronousMessages) {
+    std::atomic<bool> handledOnUiThread{false};
+    window.onMessage = [&](uint32_t message) {
+        if (message != quitMessage())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [&] { handledOnUiThread = QThread::currentThread() == qApp->thread(); },
+            Qt::BlockingQueuedConnection);
+    };
+    ASSERT_TRUE(hostWindow->close());
+    EXPECT_TRUE(handledOnUiThread);
+    EXPECT_FALSE(hostIsRunning());
+    window.onMessage = nullptr;
+}
