@@ -13,3 +13,5 @@ int cmdLibrary(const std::vector<std::string>& args);
 int cmdEnhance(const std::vector<std::string>& args);
 int cmdBackups(const std::vector<std::string>& args);
 int cmdStatus(const std::vector<std::string>& args);
+// The window; Qt takes its own options from the command line.
+int cmdGui(int argc, char** argv);

@@ -10,7 +10,8 @@ namespace {
 
 int printUsage() {
     std::fprintf(stderr,
-                 "usage: izel --version\n"
+                 "usage: izel [gui]\n"
+                 "       izel --version\n"
                  "       izel config get NAME | set NAME VALUE | list\n"
                  "       izel enhance-wav IN.wav OUT.wav [options]\n"
                  "       izel tag check FILE... | insert SRC DST [--flag 0|1]\n"
@@ -27,8 +28,8 @@ int printUsage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty())
-        return printUsage();
+    if (args.empty() || args.front() == "gui")
+        return cmdGui(argc, argv);
     const std::string command = args.front();
     args.erase(args.begin());
     if (command == "--version") {
