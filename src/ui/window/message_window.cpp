@@ -128,10 +128,13 @@ void showMessageWindow(ZelgState& ui, const QString& text, bool okCancel,
     auto* window =
         new MessageWindowDialog(ui.mainWindow, text + QLatin1Char('\n'), okCancel, webAddress);
     ui.messageWindow = window;
-    QObject::connect(window, &QObject::destroyed, window, [&ui, window] {
+    // Closed (OK, Cancel, Escape) or gone with its owner: no longer open.
+    auto forget = [&ui, window] {
         if (ui.messageWindow == window)
             ui.messageWindow = nullptr;
-    });
+    };
+    QObject::connect(window, &QDialog::finished, window, forget);
+    QObject::connect(window, &QObject::destroyed, window, forget);
     window->show();
     window->raise();
 }

@@ -213,7 +213,11 @@ void itunesZelgShutdown(ZelgState& ui) {
         trace(ui, "itunesZelgShutdown: the engine could not be shut down");
     ui.web.reset();
     window->dropSkin();
-    QCoreApplication::exit(0);
+    // Ends the event loop. Outside one (a start that failed before it ran)
+    // there is nothing to end, and asking would make every later loop, even
+    // a message box's, return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void itunesZelgOnTimer(ZelgState& ui) {

@@ -20,6 +20,11 @@ inline constexpr int kFirstAnimationFrame = 1301;
 inline constexpr int kLastAnimationFrame = 1316;
 
 struct ZelgState {
+    ZelgState();
+    ~ZelgState();
+    ZelgState(const ZelgState&) = delete;
+    ZelgState& operator=(const ZelgState&) = delete;
+
     // The one top-level window; also the target of the engine's messages.
     MainWindow* mainWindow = nullptr;
     ZelpEngine* engine = nullptr;
