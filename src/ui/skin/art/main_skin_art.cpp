@@ -95,10 +95,10 @@ void paintCaptionedButton(QPainter& p, const QRect& button, const QString& capti
     const QColor nameColour = dim ? QColor(78, 86, 100) : (lit ? Qt::white : artcolour::kText);
     const QColor captionColour =
         dim ? QColor(62, 69, 82) : (lit ? QColor(150, 220, 255) : artcolour::kTextDim);
-    icon(QRectF(button.left() + 12, button.center().y() - 10 + 0.5, 20, 20), iconColour);
-    const QRectF text(button.left() + 42, button.top() + 7, button.width() - 46,
+    icon(QRectF(button.left() + 10, button.center().y() - 10 + 0.5, 20, 20), iconColour);
+    const QRectF text(button.left() + 38, button.top() + 7, button.width() - 40,
                       button.height() - 14);
-    art::paintLabel(p, text, caption, art::font(9, QFont::Bold, 0.9), captionColour,
+    art::paintLabel(p, text, caption, art::font(9, QFont::Bold, 0.5), captionColour,
                     Qt::AlignLeft | Qt::AlignTop);
     art::paintLabel(p, text, name, art::font(13, QFont::Bold), nameColour,
                     Qt::AlignLeft | Qt::AlignBottom);

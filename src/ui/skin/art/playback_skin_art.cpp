@@ -37,11 +37,11 @@ QRect rowHoverRect(const QRect& row) {
 }
 
 QRect labelRect(const PlaybackArtLayout& l, const QRect& row) {
-    return QRect(row.left() + 30, row.top() + 8, l.labelWidth, 17);
+    return QRect(row.left() + 34, row.top() + 8, l.labelWidth, 17);
 }
 
 QRect titleRect(const PlaybackArtLayout& l, const QRect& row) {
-    const int left = row.left() + 30 + l.labelWidth;
+    const int left = row.left() + 34 + l.labelWidth;
     return QRect(left, row.top() + 8, row.right() - left - 6, 17);
 }
 

@@ -75,6 +75,44 @@ QImage compose(SkinObject& skin, const QString& percentage) {
     return shaped;
 }
 
+QImage shapedFrame(SkinObject& skin) {
+    QImage shaped(skin.size(), QImage::Format_ARGB32);
+    shaped.fill(Qt::transparent);
+    QPainter p(&shaped);
+    p.setClipRegion(skin.windowShape());
+    p.drawImage(0, 0, skin.frame());
+    return shaped;
+}
+
+int writeOtherPreviews(const QString& top, const QString& out) {
+    const QString skins = QDir(top).filePath("Skins");
+    for (PlaybackSkinMode mode : {PlaybackSkinMode::Double, PlaybackSkinMode::Single}) {
+        std::unique_ptr<SkinObject> skin;
+        QString message;
+        if (skinLoadPlayback(skins, kDefaultSkinName, mode, skin, message) != OKAY)
+            return fail("the playback skin does not load: " + message);
+        const bool doubleSet = mode == PlaybackSkinMode::Double;
+        skin->setElementText(PLAYBACK_TEXT_ENHANCED_TITLE, "Blue in Green");
+        if (doubleSet) {
+            skin->setElementText(PLAYBACK_TEXT_ENHANCED_LABEL, "ENHANCED");
+            skin->setElementText(PLAYBACK_TEXT_ORIGINAL_LABEL, "ORIGINAL");
+            skin->setElementText(PLAYBACK_TEXT_ORIGINAL_TITLE, "Blue in Green");
+            skin->setElementVisible(PLAYBACK_SELECTED_ICON_ENHANCED, true);
+            skin->setElementVisible(PLAYBACK_HOVER_ORIGINAL_NAME, true);
+        }
+        skin->setElementVisible(PLAYBACK_STOP, true);
+        skin->setSliderPosition(0.7);
+        shapedFrame(*skin).save(
+            QDir(out).filePath(doubleSet ? "playback_double.png" : "playback_single.png"));
+    }
+    std::unique_ptr<SkinObject> init;
+    QString message;
+    if (skinLoadInit(QDir(top).filePath("Init"), init, message) != OKAY)
+        return fail("the initializing skin does not load: " + message);
+    shapedFrame(*init).save(QDir(out).filePath("init.png"));
+    return 0;
+}
+
 int writePreviews(const QString& top, const QString& out) {
     std::unique_ptr<SkinObject> skin;
     QString message;
@@ -99,7 +137,7 @@ int writePreviews(const QString& top, const QString& out) {
     skin->setElementText(MAIN_TEXT_STATUS1, "Processing in progress...");
     skin->setElementText(MAIN_TEXT_STATUS2, "Song 3 of 12 : Blue in Green");
     compose(*skin, "40%").save(QDir(out).filePath("main_processing.png"));
-    return 0;
+    return writeOtherPreviews(top, out);
 }
 
 }  // namespace
