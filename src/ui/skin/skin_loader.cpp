@@ -157,10 +157,6 @@ QString definitionPath(const QString& folder) {
     return QDir(folder).filePath(kSkinDefinitionFile);
 }
 
-bool readDefinitionFile(const QString& path, std::optional<SkinDefinitionLines>& lines) {
-    return SkinDefinitionLines::fromFile(path, lines);
-}
-
 QString withPath(const char* text, const QString& path) {
     return QString("%1:\n   %2").arg(QString::fromUtf8(text), path);
 }
@@ -280,7 +276,8 @@ int skinLoadMain(const QString& skinsFolder, const QString& skinName,
            &SkinObject::addRegion);
     std::optional<SkinDefinitionLines> lines;
     MainSkinDefinition definition;
-    if (!readDefinitionFile(path, lines) || !readMainSkinDefinition(*lines, definition)) {
+    if (!SkinDefinitionLines::fromFile(path, lines) ||
+        !readMainSkinDefinition(*lines, definition)) {
         message = kMainSkinDefinitionFailed;
         return NOT_OKAY;
     }
@@ -323,7 +320,7 @@ int skinLoadPlayback(const QString& skinsFolder, const QString& skinName, Playba
            &SkinObject::addRegion);
     std::optional<SkinDefinitionLines> lines;
     PlaybackSkinDefinition definition;
-    if (!readDefinitionFile(path, lines) ||
+    if (!SkinDefinitionLines::fromFile(path, lines) ||
         !readPlaybackSkinDefinition(*lines, doubleSet, definition)) {
         message = withPath(kPlaybackSkinDefinitionFailed, path);
         return NOT_OKAY;
@@ -349,7 +346,8 @@ int skinLoadInit(const QString& initFolder, std::unique_ptr<SkinObject>& skin, Q
            &SkinObject::addRegion);
     std::optional<SkinDefinitionLines> lines;
     InitSkinDefinition definition;
-    if (!readDefinitionFile(path, lines) || !readInitSkinDefinition(*lines, definition)) {
+    if (!SkinDefinitionLines::fromFile(path, lines) ||
+        !readInitSkinDefinition(*lines, definition)) {
         message = withPath(kInitSkinDefinitionFailed, path);
         return NOT_OKAY;
     }

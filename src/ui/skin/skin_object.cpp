@@ -27,9 +27,10 @@ QFont textFont(int size) {
     return font;
 }
 
-template <typename Item>
-Item* findById(std::vector<Item>& items, int id) {
-    auto it = std::find_if(items.begin(), items.end(), [id](const Item& i) { return i.id == id; });
+// The item of `id` in a list of elements, regions or values, or null.
+template <typename Items>
+auto findById(Items& items, int id) -> decltype(&items.front()) {
+    auto it = std::find_if(items.begin(), items.end(), [id](const auto& i) { return i.id == id; });
     return it == items.end() ? nullptr : &*it;
 }
 
@@ -56,8 +57,7 @@ SkinValue* SkinObject::findValue(int id) {
 }
 
 bool SkinObject::idTaken(int id) const {
-    auto& self = const_cast<SkinObject&>(*this);
-    return self.findElement(id) || self.findRegion(id) || self.findValue(id) ||
+    return findById(elements_, id) || findById(regions_, id) || findById(values_, id) ||
            (slider_ && slider_->id == id);
 }
 
@@ -187,15 +187,15 @@ int SkinObject::defineEdgeStrips(const int (&ids)[4], int edgeWidth, QSize backg
 }
 
 const SkinElement* SkinObject::element(int id) const {
-    return const_cast<SkinObject&>(*this).findElement(id);
+    return findById(elements_, id);
 }
 
 const SkinRegion* SkinObject::region(int id) const {
-    return const_cast<SkinObject&>(*this).findRegion(id);
+    return findById(regions_, id);
 }
 
 int SkinObject::value(int id, int& value) const {
-    const SkinValue* item = const_cast<SkinObject&>(*this).findValue(id);
+    const SkinValue* item = findById(values_, id);
     if (!item)
         return NOT_OKAY;
     value = item->value;
