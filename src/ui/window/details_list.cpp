@@ -35,6 +35,9 @@ DetailsList::DetailsList(QWidget* parent) : QTableWidget(0, kColumns, parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
     setWordWrap(false);
+    // Rows as tall as their text, like a report list.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DetailsList::sortByColumn);
 }
 
@@ -60,6 +63,17 @@ void DetailsList::setColours(const QColor& text, const QColor& background) {
         colours.setColor(group, QPalette::Window, background);
     }
     setPalette(colours);
+    // The grid, border and column headers in shades of the same two colours,
+    // so the list sits in the skin rather than in the desktop's style.
+    const bool dark = background.lightness() < 128;
+    const QColor header = dark ? background.lighter(135) : background.darker(112);
+    const QColor line = dark ? background.lighter(170) : background.darker(135);
+    setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: %2; gridline-color: %3;"
+                                 " border: 1px solid %3; }"
+                                 "QHeaderView::section { background: %4; color: %2; border: 0;"
+                                 " border-right: 1px solid %3; border-bottom: 1px solid %3;"
+                                 " padding: 2px 6px; }")
+                      .arg(background.name(), text.name(), line.name(), header.name()));
 }
 
 void DetailsList::sortByColumn(int column) {
