@@ -303,7 +303,9 @@ void MainWindow::clickAt(QPoint point) {
             if (idle) {
                 if (dialogs_.enhanceEntireLibrary)
                     dialogs_.enhanceEntireLibrary();
-                else if (askMessageBox(this, QString::fromStdString(enhanceLibraryIntroText())))
+                else if (askMessageBox(this,
+                                       QString::fromStdString(enhanceLibraryIntroText() + "\n\n" +
+                                                              enhanceLibraryDurationText())))
                     startRun(RUN_ENTIRE_LIBRARY);
             }
             break;

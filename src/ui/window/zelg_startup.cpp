@@ -26,6 +26,7 @@
 #include "ui/window/message_window.h"
 #include "ui/window/selection_watcher.h"
 #include "ui/window/sibling_program.h"
+#include "ui/window/termination_signals.h"
 #include "ui/window/web_services.h"
 #include "ui/window/window_placement.h"
 #include "ui/window/window_settings.h"
@@ -240,6 +241,7 @@ int itunesZelgMain() {
     ZelgState ui;
     MainWindow window(ui);
     ui.mainWindow = &window;
+    TerminationSignals endRequests(ui);
     if (!itunesZelgCreate(ui))
         return 0;
     const int code = QApplication::exec();

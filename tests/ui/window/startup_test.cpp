@@ -10,6 +10,7 @@
 
 #include "platform/instance_lock.h"
 #include "ui/text/ui_strings.h"
+#include "ui/window/initializing_window.h"
 #include "ui/window/window_placement.h"
 #include "ui/window/window_settings.h"
 #include "window_fixture.h"
@@ -105,9 +106,23 @@ TEST_F(StartupTest, StartsInOrderAndShutsDownOnce) {
     EXPECT_EQ(ui.engine, nullptr);
 }
 
+// The initializing window is up, at the saved place, while the engine
+// brings the host up; the main window then takes the same place.
 TEST_F(StartupTest, ASavedPlaceIsUsedAgain) {
     saveWindowPosition(nullptr, 12, 34);
-    ASSERT_TRUE(start());
+    bool initializingShown = false;
+    QPoint initializingAt;
+    hostSetWindowFactory([&](const std::shared_ptr<IiTunes>&) {
+        initializingShown = ui.initializingWindow != nullptr && ui.initializingWindow->isVisible();
+        if (initializingShown)
+            initializingAt = ui.initializingWindow->pos();
+    });
+    const bool started = start();
+    hostSetWindowFactory(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(initializingShown);
+    EXPECT_EQ(initializingAt, QPoint(12, 34));
+    EXPECT_EQ(ui.initializingWindow, nullptr);
     EXPECT_EQ(window->pos(), QPoint(12, 34));
 }
 
