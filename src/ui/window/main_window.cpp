@@ -116,6 +116,10 @@ intptr_t MainWindow::handleMessage(uint32_t message, uintptr_t wparam, intptr_t 
             Qt::QueuedConnection);
         return 0;
     }
+    // Messages the window does not handle are answered at once, without
+    // making the sender wait for the user-interface thread.
+    if (message != ui_.processingFinishedMessage && message != ui_.issueErrorMessage)
+        return 0;
     if (QThread::currentThread() == thread())
         return dispatch(message, wparam, lparam);
     // The sender waits until the user-interface thread has handled it, so

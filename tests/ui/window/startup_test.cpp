@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/settings.h"
 #include "platform/instance_lock.h"
 #include "ui/text/ui_strings.h"
 #include "ui/window/initializing_window.h"
@@ -124,6 +125,18 @@ TEST_F(StartupTest, ASavedPlaceIsUsedAgain) {
     EXPECT_EQ(initializingAt, QPoint(12, 34));
     EXPECT_EQ(ui.initializingWindow, nullptr);
     EXPECT_EQ(window->pos(), QPoint(12, 34));
+}
+
+TEST_F(StartupTest, AlwaysOnTopFollowsTheSetting) {
+    ZelpEngine settingsOnly;
+    ASSERT_EQ(itunesZelpSettingsSetAlwaysOnTop(&settingsOnly, 1), OKAY);
+    saveWindowPosition(nullptr, 30, 40);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    window->applyAlwaysOnTop(false);
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(30, 40));
 }
 
 TEST_F(StartupTest, ASecondCopyIsRefusedAndStartsNothing) {
