@@ -131,6 +131,9 @@ intptr_t MainWindow::handleMessage(uint32_t message, uintptr_t wparam, intptr_t 
 }
 
 intptr_t MainWindow::dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    // The sender (often the worker) waits for this: a shutdown meanwhile,
+    // which waits for the worker, must wait for this to return.
+    ZelgBusyScope busy(ui_);
     if (message == ui_.processingFinishedMessage)
         onProcessingFinished();
     else if (message == ui_.issueErrorMessage)
@@ -326,8 +329,10 @@ void MainWindow::clickAt(QPoint point) {
                 startRun(RUN_AUDIO_CD);
             break;
         case MAIN_REGION_STOP:
-            if (!idle)
+            if (!idle) {
+                ZelgBusyScope busy(ui_);
                 itunesZelpProcessStop(ui_.engine);
+            }
             break;
         case MAIN_REGION_MENU:
             showMenuAt(point);

@@ -188,9 +188,42 @@ bool itunesZelgCreate(ZelgState& ui) {
     return true;
 }
 
+ZelgBusyScope::ZelgBusyScope(ZelgState& ui) : ui_(ui) {
+    ++ui_.busyDepth;
+}
+
+ZelgBusyScope::~ZelgBusyScope() {
+    if (--ui_.busyDepth > 0 || !ui_.shutdownPending || ui_.shutdownDone)
+        return;
+    ZelgState* ui = &ui_;
+    QMetaObject::invokeMethod(
+        ui_.mainWindow, [ui] { itunesZelgShutdown(*ui); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// The shutdown waits for the handler or wait the thread is in: the timer
+// stops now, and the modal boxes that hold the handler open are closed.
+void deferShutdown(ZelgState& ui) {
+    if (ui.shutdownPending)
+        return;
+    ui.shutdownPending = true;
+    ui.mainWindow->timer().stop();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isModal())
+            widget->close();
+    }
+}
+
+}  // namespace
+
 void itunesZelgShutdown(ZelgState& ui) {
     if (ui.shutdownDone)
         return;
+    if (ui.busyDepth > 0) {
+        deferShutdown(ui);
+        return;
+    }
     ui.shutdownDone = true;
     MainWindow* window = ui.mainWindow;
     window->timer().stop();

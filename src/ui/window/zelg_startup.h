@@ -23,6 +23,21 @@ bool itunesZelgCreate(ZelgState& ui);
 // reach again: later calls do nothing.
 void itunesZelgShutdown(ZelgState& ui);
 
+// Marks a stretch in which the user-interface thread handles an engine
+// message or waits for the engine. A shutdown asked for inside it hides the
+// window, closes the modal boxes that keep the stretch going, and runs once
+// the outermost stretch has ended.
+class ZelgBusyScope {
+  public:
+    explicit ZelgBusyScope(ZelgState& ui);
+    ~ZelgBusyScope();
+    ZelgBusyScope(const ZelgBusyScope&) = delete;
+    ZelgBusyScope& operator=(const ZelgBusyScope&) = delete;
+
+  private:
+    ZelgState& ui_;
+};
+
 // One timer tick.
 void itunesZelgOnTimer(ZelgState& ui);
 

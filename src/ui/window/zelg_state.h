@@ -56,4 +56,9 @@ struct ZelgState {
     // shutdown has run (a second call does nothing).
     bool startupBegan = false;
     bool shutdownDone = false;
+    // How deep the user-interface thread is in an engine message's handler
+    // or in a wait for the engine; a shutdown asked for meanwhile waits until
+    // they have returned (shutdownPending), as it would free what they use.
+    int busyDepth = 0;
+    bool shutdownPending = false;
 };

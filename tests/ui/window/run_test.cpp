@@ -3,6 +3,7 @@
 // songs it gave up when it has finished.
 #include <QLabel>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/process_results.h"
 #include "engine/selection_analysis.h"
@@ -86,6 +87,35 @@ TEST_F(RunTest, FiveGivenUpEndWithTheNumberOfTheOthers) {
                                     block("C", "Artist C") + "\n" +
                                     "2 more songs were not processed.");
     EXPECT_EQ(playback, 0);  // nothing was enhanced
+}
+
+// The host quitting while the summary of a run is shown (the worker still
+// waiting for it) closes the summary and then shuts down, rather than
+// waiting for a worker that waits for the window.
+TEST_F(RunTest, TheHostQuittingDuringTheSummaryShutsDownAfterIt) {
+    ModalCatcher boxes;
+    ASSERT_TRUE(start());
+    std::shared_ptr<IiTunes> app;
+    ASSERT_EQ(hostCreateInstance(app), S_OK);
+    std::thread quitter;
+    boxes.handler = [&](QMessageBox*) {
+        // Left open: the host's quit must close it.
+        quitter = std::thread([app] { app->Quit(); });
+    };
+    select({addSong("Given up")});
+    hostFaults().failConversions(4);
+    QTimer::singleShot(0, [&] {
+        if (QTest::qWaitFor([&] { return visible(MAIN_SELECTED_READY); }, 20000))
+            click(testskin::kSelected);
+    });
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });  // only if it hangs
+    EXPECT_EQ(QApplication::exec(), 0);
+    ASSERT_TRUE(quitter.joinable());
+    quitter.join();
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(ui.shutdownDone);
+    EXPECT_EQ(ui.engine, nullptr);
+    EXPECT_FALSE(hostIsRunning());
 }
 
 }  // namespace
