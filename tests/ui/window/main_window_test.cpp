@@ -110,6 +110,35 @@ TEST_F(MainWindowTest, NothingSelectedAsksForASong) {
     EXPECT_EQ(ui.engine->state.load(), STATE_IDLE);
 }
 
+// Enhance Entire Library asks first; Cancel runs nothing, OK runs the
+// library (empty here, so the run finishes at once).
+TEST_F(MainWindowTest, EntireLibraryAsksBeforeItRuns) {
+    ModalCatcher boxes;
+    ASSERT_TRUE(start());
+    boxes.handler = [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); };
+    click(testskin::kAll);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(
+        "You are about to enhance all the non-enhanced songs from your library."));
+    int32_t outcome = -1;
+    itunesZelpProcessGetOutcome(ui.engine, outcome);
+    EXPECT_EQ(outcome, RUN_OUTCOME_NONE);
+
+    boxes.handler = nullptr;
+    click(testskin::kAll);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            itunesZelpProcessGetOutcome(ui.engine, outcome);
+            return outcome != RUN_OUTCOME_NONE;
+        },
+        20000));
+    EXPECT_EQ(ui.engine->runKind.load(), RUN_ENTIRE_LIBRARY);
+    // Clicks that do not apply to the state do nothing: Stop while idle.
+    ASSERT_TRUE(waitUntilIdle());
+    click(testskin::kStop);
+    EXPECT_EQ(ui.engine->state.load(), STATE_IDLE);
+}
+
 TEST_F(MainWindowTest, ButtonPicturesFollowStateKindAndPointer) {
     ASSERT_TRUE(start());
     const std::vector<int> buttons = {MAIN_ALL_HOVER,      MAIN_ALL_ON,         MAIN_ALL_GREYED,

@@ -80,6 +80,7 @@ TEST_F(StartupTest, StartsInOrderAndShutsDownOnce) {
 
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(testskin::kWidth, testskin::kHeight));
+    EXPECT_EQ(window->mask(), window->skin()->windowShape());
     EXPECT_EQ(window->windowTitle(), "iZEL");
     EXPECT_TRUE(window->timer().isActive());
     EXPECT_EQ(window->timer().interval(), 100);
@@ -125,6 +126,24 @@ TEST_F(StartupTest, ASavedPlaceIsUsedAgain) {
     EXPECT_EQ(initializingAt, QPoint(12, 34));
     EXPECT_EQ(ui.initializingWindow, nullptr);
     EXPECT_EQ(window->pos(), QPoint(12, 34));
+}
+
+// The sibling program in the data folder's Apps folder is started without
+// arguments and without a shell: a folder name a shell would expand stays
+// as it is.
+TEST_F(StartupTest, TheSiblingProgramIsStartedWithoutAShell) {
+    const std::filesystem::path top = sandbox.root() / "data $(touch expanded) here";
+    std::filesystem::copy(share, top, std::filesystem::copy_options::recursive);
+    ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_TOP_FOLDER, "", top.string()), OKAY);
+    const std::filesystem::path program = top / "Apps" / "kelvarnix_sm";
+    std::filesystem::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/started\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::filesystem::exists(top / "Apps" / "started"); }, 10000));
+    EXPECT_EQ(readFile(top / "Apps" / "started"), "0\n");
+    EXPECT_FALSE(std::filesystem::exists("expanded"));
 }
 
 TEST_F(StartupTest, AlwaysOnTopFollowsTheSetting) {

@@ -11,7 +11,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -53,9 +52,11 @@ class ModalCatcher {
             if (candidate != nullptr && candidate->isVisible() && candidate->isModal())
                 box = candidate;
         }
-        if (box == nullptr || answered_.contains(box))
+        // A box is marked on the box itself: the next one may be made at the
+        // same address.
+        if (box == nullptr || box->property("answered").toBool())
             return;
-        answered_.insert(box);
+        box->setProperty("answered", true);
         texts_.push_back(box->text());
         if (handler)
             handler(box);
@@ -64,7 +65,6 @@ class ModalCatcher {
     }
     QTimer timer_;
     std::vector<QString> texts_;
-    QSet<QMessageBox*> answered_;
 };
 
 class WindowTest : public ::testing::Test {
