@@ -13,5 +13,6 @@ int cmdLibrary(const std::vector<std::string>& args);
 int cmdEnhance(const std::vector<std::string>& args);
 int cmdBackups(const std::vector<std::string>& args);
 int cmdStatus(const std::vector<std::string>& args);
-// The window; Qt takes its own options from the command line.
-int cmdGui(int argc, char** argv);
+// The window; Qt takes its own options from the command line. `asked`: the
+// gui command was given (rather than no command at all).
+int cmdGui(int argc, char** argv, bool asked);

@@ -28,8 +28,13 @@ int printUsage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args.front() == "gui")
-        return cmdGui(argc, argv);
+    if (args.empty() || args.front() == "gui") {
+        // Without a display and without a command: what izel can do at a
+        // terminal.
+        const bool asked = !args.empty();
+        const int status = cmdGui(argc, argv, asked);
+        return !asked && status == 2 ? printUsage() : status;
+    }
     const std::string command = args.front();
     args.erase(args.begin());
     if (command == "--version") {

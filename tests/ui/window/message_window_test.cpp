@@ -39,6 +39,11 @@ TEST(MessageWindowText, NewestOnTopWithinTheCapacity) {
 
 class MessageWindowTest : public ::testing::Test {
   protected:
+    // Closed windows are deleted before the state they report to goes.
+    void TearDown() override {
+        closeMessageWindow(ui);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     ZelgState ui;
 };
 

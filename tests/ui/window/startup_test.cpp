@@ -140,8 +140,8 @@ TEST_F(StartupTest, TheSiblingProgramIsStartedWithoutAShell) {
     std::ofstream(program) << "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/started\"\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     ASSERT_TRUE(start());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return std::filesystem::exists(top / "Apps" / "started"); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(top / "Apps" / "started"); }, 10000));
     EXPECT_EQ(readFile(top / "Apps" / "started"), "0\n");
     EXPECT_FALSE(std::filesystem::exists("expanded"));
 }

@@ -88,6 +88,7 @@ class WindowTest : public ::testing::Test {
         if (started_) {
             itunesZelgShutdown(ui);
             QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         window.reset();
         control.reset();
