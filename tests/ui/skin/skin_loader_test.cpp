@@ -158,6 +158,13 @@ TEST_F(SkinLoaderTest, BadMainFoldersFailWithTheirMessageAndKeepTheCurrentSkin) 
              rewrite(t.mainFile("skin_definition.txt"), d.text());
          },
          "Unable to read main skin definition file."},
+        {"a button region far beyond any window",
+         [&](SkinLoaderTest& t, QTemporaryDir&) {
+             DefinitionText d = skintest::mainDefinition();
+             d.set("r1504.right", "99999999");
+             rewrite(t.mainFile("skin_definition.txt"), d.text());
+         },
+         "Unable to read main skin definition file."},
         {"100,000 outline points announced, 10 given",
          [&](SkinLoaderTest& t, QTemporaryDir&) {
              DefinitionText d = skintest::mainDefinition();
