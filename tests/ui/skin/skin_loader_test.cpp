@@ -210,9 +210,10 @@ TEST_F(SkinLoaderTest, PlaybackSkinsDoubleAndSingle) {
         std::vector<int> order;
         for (const SkinElement& e : skin->elements())
             order.push_back(e.id);
-        EXPECT_EQ(order, doubleSet ? std::vector<int>{3000, 3100, 3101, 3102, 3200, 3201, 3202,
-                                                      3203, 3204, 3205, 3400, 3500, 3501, 3401}
-                                   : std::vector<int>{3000, 3102, 3200, 3202, 3203, 3401});
+        const std::vector<int> doubleOrder = {3000, 3100, 3101, 3102, 3200, 3201, 3202,
+                                              3203, 3204, 3205, 3400, 3500, 3501, 3401};
+        const std::vector<int> singleOrder = {3000, 3102, 3200, 3202, 3203, 3401};
+        EXPECT_EQ(order, doubleSet ? doubleOrder : singleOrder);
         ASSERT_NE(skin->slider(), nullptr);
         EXPECT_EQ(skin->slider()->track, QRect(QPoint(20, 80), QPoint(119, 89)));
         EXPECT_EQ(skin->slider()->thumb.size(), QSize(10, 10));
