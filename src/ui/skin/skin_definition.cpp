@@ -79,7 +79,7 @@ class ItemReader {
     // The edge width: -1 when it is negative or missing.
     bool edgeWidth(int& out) {
         std::optional<int> width;
-        if (!number(width))
+        if (!number(width) || absurd({width}))
             return false;
         out = width && *width >= 0 ? *width : -1;
         return true;
@@ -87,7 +87,7 @@ class ItemReader {
 
     bool position(SkinPosition& out) {
         std::optional<int> x, y;
-        if (!number(x) || !number(y))
+        if (!number(x) || !number(y) || absurd({x, y}))
             return false;
         out = usable({x, y}) ? SkinPosition(QPoint(*x, *y)) : std::nullopt;
         return true;
@@ -95,8 +95,10 @@ class ItemReader {
 
     bool rect(SkinRect& out) {
         std::optional<int> left, top, right, bottom;
-        if (!number(left) || !number(top) || !number(right) || !number(bottom))
+        if (!number(left) || !number(top) || !number(right) || !number(bottom) ||
+            absurd({left, top, right, bottom})) {
             return false;
+        }
         out = usable({left, top, right, bottom})
                   ? SkinRect(QRect(QPoint(*left, *top), QPoint(*right, *bottom)))
                   : std::nullopt;
@@ -143,11 +145,8 @@ class ItemReader {
             if (!lines_.next(line))
                 return false;
             const std::vector<int> n = scanNumberList(line, 2);
-            if (n.size() != 2 ||
-                std::abs(static_cast<long long>(n[0])) > kSkinMaxOutlineCoordinate ||
-                std::abs(static_cast<long long>(n[1])) > kSkinMaxOutlineCoordinate) {
+            if (n.size() != 2 || absurd({n[0], n[1]}))
                 return false;
-            }
             out.append(QPoint(n[0], n[1]));
         }
         return true;
@@ -164,6 +163,13 @@ class ItemReader {
     }
 
   private:
+    // A number no window could use, far beyond any screen.
+    static bool absurd(std::initializer_list<std::optional<int>> numbers) {
+        return std::any_of(numbers.begin(), numbers.end(), [](const std::optional<int>& n) {
+            return n && (*n > kSkinMaxCoordinate || *n < -kSkinMaxCoordinate);
+        });
+    }
+
     static bool usable(std::initializer_list<std::optional<int>> numbers) {
         return std::all_of(numbers.begin(), numbers.end(),
                            [](const std::optional<int>& n) { return n && *n >= 0; });

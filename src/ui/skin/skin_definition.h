@@ -15,6 +15,7 @@
 //   - a position (two lines) or rectangle (four lines, left, top, right,
 //     bottom) with a negative number or a line without a number is ignored;
 //   - a font size below 0 or without a number is ignored;
+//   - absurd sizes (below) refuse the file;
 //   - a colour line holds three numbers "a,b,c", each 0..255, or the file is
 //     refused;
 //   - the optional outline: a point count (end of file instead: no outline;
@@ -33,10 +34,12 @@
 #include <utility>
 #include <vector>
 
-// Font sizes above this, and outline points farther than this from the
-// window's corner, are refused: no window is that large.
+// Absurd sizes refuse the file: a font size above kSkinMaxFontSize, or a
+// position, rectangle, edge width or outline point with a number beyond
+// kSkinMaxCoordinate either way (no window is that large; such numbers
+// would only overflow the arithmetic of the window's geometry).
 inline constexpr int kSkinMaxFontSize = 1024;
-inline constexpr int kSkinMaxOutlineCoordinate = 16384;
+inline constexpr int kSkinMaxCoordinate = 16384;
 
 using SkinPosition = std::optional<QPoint>;
 using SkinRect = std::optional<QRect>;  // inclusive: QRect(QPoint(l, t), QPoint(r, b))

@@ -65,12 +65,10 @@ std::vector<ElementEntry> playbackElements(bool doubleSet) {
         list.push_back({PLAYBACK_HOVER_ENHANCED_NAME, SKIN_BITMAP, "hover_songname_enhanced.bmp"});
         list.push_back({PLAYBACK_HOVER_ORIGINAL_NAME, SKIN_BITMAP, "hover_songname_original.bmp"});
         list.push_back({PLAYBACK_TEXT_ENHANCED_LABEL, SKIN_TEXT, {}});
-    }
-    list.push_back({PLAYBACK_TEXT_ENHANCED_TITLE, SKIN_TEXT, {}});
-    if (doubleSet) {
         list.push_back({PLAYBACK_TEXT_ORIGINAL_LABEL, SKIN_TEXT, {}});
         list.push_back({PLAYBACK_TEXT_ORIGINAL_TITLE, SKIN_TEXT, {}});
     }
+    list.push_back({PLAYBACK_TEXT_ENHANCED_TITLE, SKIN_TEXT, {}});
     return list;
 }
 

@@ -376,12 +376,15 @@ void SkinObject::paint(QPainter& painter) const {
     paintSlider(painter);
 }
 
-const QImage& SkinObject::frame() {
-    const QSize windowSize = size();
-    if (frame_.size() != windowSize) {
-        frame_ = QImage(windowSize, QImage::Format_RGB32);
+const QImage& SkinObject::frame(qreal devicePixelRatio) {
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (frame_.size() != pixels || frame_.devicePixelRatio() != ratio) {
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(ratio);
         frame_.fill(Qt::black);
         QPainter painter(&frame_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1.0);
         paint(painter);
     }
     return frame_;
@@ -399,6 +402,7 @@ void SkinObject::redrawArea(const QRect& area) {
         // hidden element uncovers what was beneath it and a new text never
         // lands on the old one.
         QPainter painter(&frame_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, frame_.devicePixelRatio() != 1.0);
         painter.setClipRect(area);
         painter.fillRect(area, Qt::black);
         paint(painter);

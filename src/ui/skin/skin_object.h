@@ -148,8 +148,11 @@ class SkinObject {
     // slider when it is visible.
     void paint(QPainter& painter) const;
     // The composed frame, made at the first call and kept current by the
-    // changes above; a paint handler copies it in one step.
-    const QImage& frame();
+    // changes above; a paint handler copies it in one step. On a screen of
+    // more than one pixel per point the frame holds that many (the texts are
+    // then drawn sharp, the bitmaps scaled smoothly); it is made again when
+    // the ratio changes.
+    const QImage& frame(qreal devicePixelRatio = 1.0);
     // Called with the window area a change redrew; the window then repaints
     // that area from frame().
     void setRedrawHandler(std::function<void(const QRect&)> handler);

@@ -158,6 +158,13 @@ TEST_F(SkinLoaderTest, BadMainFoldersFailWithTheirMessageAndKeepTheCurrentSkin) 
              rewrite(t.mainFile("skin_definition.txt"), d.text());
          },
          "Unable to read main skin definition file."},
+        {"a button region far beyond any window",
+         [&](SkinLoaderTest& t, QTemporaryDir&) {
+             DefinitionText d = skintest::mainDefinition();
+             d.set("r1504.right", "99999999");
+             rewrite(t.mainFile("skin_definition.txt"), d.text());
+         },
+         "Unable to read main skin definition file."},
         {"100,000 outline points announced, 10 given",
          [&](SkinLoaderTest& t, QTemporaryDir&) {
              DefinitionText d = skintest::mainDefinition();
@@ -200,6 +207,13 @@ TEST_F(SkinLoaderTest, PlaybackSkinsDoubleAndSingle) {
         QString message;
         ASSERT_EQ(skinLoadPlayback(skins(), "case", mode, skin, message), OKAY);
         EXPECT_EQ(skin->size(), QSize(150, 100));
+        std::vector<int> order;
+        for (const SkinElement& e : skin->elements())
+            order.push_back(e.id);
+        const std::vector<int> doubleOrder = {3000, 3100, 3101, 3102, 3200, 3201, 3202,
+                                              3203, 3204, 3205, 3400, 3500, 3501, 3401};
+        const std::vector<int> singleOrder = {3000, 3102, 3200, 3202, 3203, 3401};
+        EXPECT_EQ(order, doubleSet ? doubleOrder : singleOrder);
         ASSERT_NE(skin->slider(), nullptr);
         EXPECT_EQ(skin->slider()->track, QRect(QPoint(20, 80), QPoint(119, 89)));
         EXPECT_EQ(skin->slider()->thumb.size(), QSize(10, 10));

@@ -190,6 +190,32 @@ TEST(SkinObject, TextIsClippedToItsRectangleAndDrawnInItsColour) {
     EXPECT_TRUE(inked);
 }
 
+TEST(SkinObject, FrameAtTwicePixelDensity) {
+    SmallSkin s;
+    s.skin.setElementText(3, "Press ENHANCE");
+    const QImage single = s.skin.frame(1.0).copy();
+    const QImage& twice = s.skin.frame(2.0);
+    ASSERT_EQ(twice.size(), QSize(200, 120));
+    EXPECT_EQ(twice.devicePixelRatio(), 2.0);
+    // The text lands at its logical place, covering about four times the
+    // pixels.
+    int inkSingle = 0, inkTwice = 0;
+    for (int y = 40; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x)
+            inkSingle += single.pixelColor(x, y) != QColor(Qt::blue);
+    }
+    for (int y = 80; y < 120; ++y) {
+        for (int x = 0; x < 200; ++x)
+            inkTwice += twice.pixelColor(x, y) != QColor(Qt::blue);
+    }
+    EXPECT_GT(inkSingle, 0);
+    EXPECT_GT(inkTwice, 2 * inkSingle);
+
+    // Redraws land in the frame at its density.
+    s.skin.setElementVisible(2, true);
+    EXPECT_EQ(s.skin.frame(2.0).pixelColor(25, 25), QColor(Qt::red));
+}
+
 TEST(SkinObject, TextsAreCutTo511Characters) {
     SmallSkin s;
     s.skin.setElementText(3, QString(600, 'x'));

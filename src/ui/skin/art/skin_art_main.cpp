@@ -124,6 +124,9 @@ int writePreviews(const QString& top, const QString& out) {
     skin->setElementText(MAIN_TEXT_STATUS2, "enhanced copies of your songs.");
     if (!compose(*skin, "").save(QDir(out).filePath("main_idle.png")))
         return fail("cannot write the previews");
+    // On a screen of two pixels per point: bitmaps scaled, texts drawn sharp.
+    skin->frame(2.0).save(QDir(out).filePath("main_idle@2x.png"));
+    skin->frame(1.0);
     skin->setElementVisible(MAIN_SELECTED_HOVER, true);
     skin->setElementVisible(MAIN_HOVER_CLOSE, true);
     compose(*skin, "").save(QDir(out).filePath("main_hover.png"));
