@@ -14,3 +14,6 @@ int cmdEnhance(const std::vector<std::string>& args);
 int cmdBackups(const std::vector<std::string>& args);
 int cmdStatus(const std::vector<std::string>& args);
 int cmdDemo(const std::vector<std::string>& args);
+// The window; Qt takes its own options from the command line. `asked`: the
+// gui command was given (rather than no command at all).
+int cmdGui(int argc, char** argv, bool asked);

@@ -16,6 +16,9 @@ struct CommandHelp {
 };
 
 const CommandHelp kCommands[] = {
+    {"gui", "usage: izel [gui]\n", "the iZEL window and the media host's window (the default)",
+     "Opens the iZEL window and the media host's window. Needs a display; without one\n"
+     "and without a command, izel lists its commands.\n"},
     {"enhance", "usage: izel enhance selected|library|cd [--yes]\n",
      "enhance songs: the selection, the whole library or a CD",
      "Enhances the songs selected in the media host, every song of its library, or an\n"

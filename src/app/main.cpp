@@ -5,13 +5,19 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/exit_codes.h"
 #include "app/help.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        printCommandUsage("", stderr);
-        return 2;
+    if (args.empty() || args.front() == "gui") {
+        // Without a display and without a command: what izel can do at a
+        // terminal.
+        const bool asked = !args.empty();
+        const int status = cmdGui(argc, argv, asked);
+        if (!asked && status == kExitUsage)
+            printCommandUsage("", stderr);
+        return status;
     }
     const std::string command = args.front();
     args.erase(args.begin());

@@ -16,7 +16,8 @@ struct CliRun {
 
 // Runs izel with the given arguments (each quoted for the shell).
 CliRun izel(const std::vector<std::string>& args) {
-    std::string command = IZEL_BINARY;
+    // Without a display: no command at all then lists the commands.
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " IZEL_BINARY;
     for (const std::string& arg : args) {
         std::string quoted = "'";
         for (char c : arg)

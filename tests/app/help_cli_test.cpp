@@ -9,8 +9,11 @@
 
 namespace {
 
+// Without a display, so that no command at all lists the commands rather
+// than opening the window.
 std::string izel(const std::string& args) {
-    return std::string("'") + IZEL_BINARY + "' " + args;
+    return std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + IZEL_BINARY +
+           "' " + args;
 }
 
 }  // namespace
@@ -32,6 +35,7 @@ TEST(HelpCli, HelpGoesToStdoutAndUsageErrorsToStderr) {
         {"enhance-wav --help", 0, "--gain", ""},
         {"--version", 0, "iZEL ", ""},
         {"", 2, "", "usage: izel COMMAND"},
+        {"gui", 3, "", "no display to open the window on"},
         {"frob", 2, "", "no command named \"frob\""},
         {"help frob", 2, "", "no command named \"frob\""},
         {"tag", 2, "", "usage: izel tag"},

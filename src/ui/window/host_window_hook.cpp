@@ -1,0 +1,11 @@
+#include "ui/window/host_window_hook.h"
+
+#include "ui/hostwindow/host_window_factory.h"
+#include "ui/window/zelg_state.h"
+
+void registerHostWindowFactory(ZelgState& ui) {
+    // From here on every bring-up of the host (the engine's, and the one
+    // after a bit-rate change) opens the media host's own window beside ours.
+    (void)ui;
+    hostwindow::registerHostWindowFactory();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// The one place where the start-up registers the media host's own window,
+// before the engine brings the host up (the host opens its window at
+// bring-up when a factory is registered).
+
+struct ZelgState;
+
+void registerHostWindowFactory(ZelgState& ui);

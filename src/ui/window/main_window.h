@@ -1,0 +1,100 @@
+#pragma once
+
+// The iZEL window: a borderless window painted from the main skin, with the
+// list of songs that would be enhanced and the percentage text as child
+// controls. It is the engine's message window: a message sent from the
+// user-interface thread is handled at once; one sent from another thread
+// (the worker, the host's event thread) runs on the user-interface thread
+// while the sender waits.
+
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window_messages.h"
+#include "ui/window/dialog_hooks.h"
+
+class DetailsList;
+class QLabel;
+class QMenu;
+class SkinObject;
+struct ZelgState;
+
+class MainWindow : public QWidget, public MessageWindow {
+    Q_OBJECT
+  public:
+    explicit MainWindow(ZelgState& ui);
+    ~MainWindow() override;
+
+    // MessageWindow: any thread.
+    intptr_t handleMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+
+    // Loads the main skin `name`; on a failure shows its message (when it
+    // has one) and keeps the current skin. Placement and size follow the
+    // new skin.
+    bool loadMainSkin(const QString& skinsFolder, const QString& name);
+    SkinObject* skin() const { return skin_.get(); }
+    void dropSkin();
+
+    DetailsList* detailsList() const { return detailsList_; }
+    QLabel* percentageText() const { return percentage_; }
+    QTimer& timer() { return timer_; }
+    DialogHooks& dialogs() { return dialogs_; }
+
+    // The timer's steps (each answers false when it failed).
+    bool refreshDetailsList();
+    bool refreshStatusLines();
+    bool refreshAnimation();
+    bool refreshProgress();
+    bool refreshButtonImages();
+
+    // What a click at `point` (window coordinates) does.
+    void clickAt(QPoint point);
+    // The main menu as it would pop up now (the caller owns it).
+    QMenu* buildMenu();
+    // Makes the window topmost or not, without moving it.
+    void applyAlwaysOnTop(bool onTop);
+    // Binds the eight tooltips to their skin regions (those the skin defines).
+    void createTooltips();
+    // The tooltip shown at `point`; empty where there is none.
+    QString tooltipAt(QPoint point) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    intptr_t dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam);
+    void onProcessingFinished();
+    void onIssue(uintptr_t code, intptr_t text);
+    void pressAt(QPoint point, const char* messageName);
+    void hoverFrameButtons(QPoint point);
+    void showMenuAt(QPoint point);
+    void openManual();
+    void openWebSite();
+    void startRun(int runKind);
+    void trace(const std::string& line) const;
+    void applySkin();
+    int toProcessCount() const;
+
+    ZelgState& ui_;
+    std::unique_ptr<SkinObject> skin_;
+    DetailsList* detailsList_ = nullptr;
+    QLabel* percentage_ = nullptr;
+    QTimer timer_;
+    DialogHooks dialogs_;
+    // Tooltip texts by the region they are bound to, in the tools' order.
+    std::vector<std::pair<int, QString>> tooltips_;
+    QPoint pointer_{-1, -1};
+    bool manualFailed_ = false;
+};

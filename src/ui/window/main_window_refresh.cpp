@@ -1,0 +1,140 @@
+// The main window's timer steps: what it shows follows the engine's state.
+#include <QLabel>
+#include <vector>
+
+#include "engine/process_run.h"
+#include "engine/selection_analysis.h"
+#include "engine/zelp_engine.h"
+#include "platform/status.h"
+#include "ui/skin/skin_ids.h"
+#include "ui/skin/skin_object.h"
+#include "ui/text/progress_display.h"
+#include "ui/text/status_lines.h"
+#include "ui/window/button_images.h"
+#include "ui/window/details_list.h"
+#include "ui/window/main_window.h"
+#include "ui/window/zelg_state.h"
+
+namespace {
+
+// The songs of the selection that a run would enhance (actions 1 to 3),
+// named; in selection order.
+std::vector<DetailsList::Row> rowsToEnhance(ZelpEngine* engine) {
+    int count = 0;
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_SELECTED, count);
+    std::vector<DetailsList::Row> rows;
+    for (int i = 0; i < count; ++i) {
+        std::string title, artist, album;
+        int action = 0;
+        if (itunesZelpSelectionGetSong(engine, i, title, artist, album, action) != OKAY)
+            continue;
+        if (title.empty() || action < 1 || action > 3)
+            continue;
+        rows.push_back({QString::fromStdString(title), QString::fromStdString(artist)});
+    }
+    return rows;
+}
+
+SelectionSummary selectionSummary(ZelpEngine* engine) {
+    SelectionSummary selection;
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_TO_PROCESS, selection.toProcess);
+    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_NOT_PROCESSABLE, selection.notProcessable);
+    auto& a = selection.actions;
+    itunesZelpSelectionGetReasonCounts(engine, a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
+                                       a[10], a[11], a[12], a[14]);
+    return selection;
+}
+
+}  // namespace
+
+bool MainWindow::refreshDetailsList() {
+    if (ui_.playbackOpen || ui_.engine == nullptr)
+        return true;
+    int changed = 0;
+    if (itunesZelpSelectionChanged(ui_.engine, changed) != OKAY)
+        return false;
+    if (changed != 0)
+        detailsList_->refill(rowsToEnhance(ui_.engine));
+    return true;
+}
+
+bool MainWindow::refreshStatusLines() {
+    if (!skin_ || ui_.engine == nullptr)
+        return false;
+    int32_t state = STATE_IDLE, count = 0, index = 0;
+    std::string title;
+    float progress = 0.0f;
+    if (itunesZelpProcessGetProgress(ui_.engine, state, count, index, title, progress) != OKAY)
+        return false;
+    StatusLines lines;
+    if (state == STATE_IDLE) {
+        // The playback window sets the lines itself while it is open.
+        if (ui_.playbackOpen)
+            return true;
+        lines = idleStatusLines(selectionSummary(ui_.engine));
+    } else {
+        lines = processingStatusLines(state, count, index, title);
+    }
+    skin_->setElementText(MAIN_TEXT_STATUS1, QString::fromStdString(lines.line1));
+    skin_->setElementText(MAIN_TEXT_STATUS2, QString::fromStdString(lines.line2));
+    return true;
+}
+
+bool MainWindow::refreshAnimation() {
+    if (!skin_ || ui_.engine == nullptr)
+        return false;
+    int32_t state = STATE_IDLE, runKind = 0;
+    if (itunesZelpProcessGetState(ui_.engine, state, runKind) != OKAY)
+        return false;
+    skin_->setElementVisible(ui_.animationFrame, false);
+    if (state != STATE_IDLE) {
+        ui_.animationFrame = ui_.animationFrame >= kLastAnimationFrame ? kFirstAnimationFrame
+                                                                       : ui_.animationFrame + 1;
+        skin_->setElementVisible(ui_.animationFrame, true);
+    }
+    return true;
+}
+
+bool MainWindow::refreshProgress() {
+    if (!skin_ || ui_.engine == nullptr)
+        return false;
+    int32_t state = STATE_IDLE, count = 0, index = 0;
+    std::string title;
+    float progress = 0.0f;
+    if (itunesZelpProcessGetProgress(ui_.engine, state, count, index, title, progress) != OKAY)
+        return false;
+    const bool idle = state == STATE_IDLE;
+    const int percent = progressPercent(idle, progress);
+    const QString shown = QString::fromStdString(progressPercentText(idle, percent));
+    if (percentage_->text() != shown)
+        percentage_->setText(shown);
+    if (percent != ui_.lastPercent) {
+        const int frame = progressFrame(percent);
+        for (int n = 1; n <= kMainProgressFrames; ++n)
+            skin_->setElementVisible(MAIN_PROGRESS_BASE + n, n == frame);
+        ui_.lastPercent = percent;
+    }
+    return true;
+}
+
+bool MainWindow::refreshButtonImages() {
+    if (!skin_ || ui_.engine == nullptr)
+        return false;
+    ButtonImageInputs inputs;
+    inputs.playbackOpen = ui_.playbackOpen;
+    if (itunesZelpProcessGetState(ui_.engine, inputs.state, inputs.runKind) != OKAY)
+        return false;
+    inputs.toProcess = toProcessCount();
+    const QPoint pointer = pointer_;
+    const SkinObject* skin = skin_.get();
+    inputs.pointerIn = [skin, pointer](int regionId) {
+        const SkinRegion* region = skin->region(regionId);
+        return region != nullptr && region->defined && region->rect.contains(pointer);
+    };
+    for (const auto& [id, visible] : buttonImageVisibility(inputs)) {
+        const SkinElement* element = skin_->element(id);
+        if (element != nullptr && element->visible != visible)
+            skin_->setElementVisible(id, visible);
+    }
+    return true;
+}
