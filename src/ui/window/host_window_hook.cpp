@@ -6,6 +6,6 @@
 void registerHostWindowFactory(ZelgState& ui) {
     // From here on every bring-up of the host (the engine's, and the one
     // after a bit-rate change) opens the media host's own window beside ours.
-    (void)ui;
-    hostwindow::registerHostWindowFactory();
+    if (ui.withHostWindow)
+        hostwindow::registerHostWindowFactory();
 }

@@ -272,6 +272,7 @@ int itunesZelgMain() {
         return 0;
     }
     ZelgState ui;
+    ui.withHostWindow = true;
     MainWindow window(ui);
     ui.mainWindow = &window;
     TerminationSignals endRequests(ui);

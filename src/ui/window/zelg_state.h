@@ -32,6 +32,9 @@ struct ZelgState {
     std::unique_ptr<CDerivedSlout1> trace;
     // True when the trace log was switched on at start-up.
     bool traceOn = false;
+    // The program opens the media host's own window beside this one; a
+    // window made alone (as in tests) does not.
+    bool withHostWindow = false;
 
     // The registered messages.
     uint32_t processingFinishedMessage = 0;
