@@ -19,6 +19,7 @@
 #include "mediahost/ffmpeg_codec.h"
 #include "mediahost/host_paths.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/text_fold.h"
 
 namespace mediahost {
@@ -37,74 +38,6 @@ std::string canonicalPath(const std::string& path) {
 }
 
 }  // namespace
-
-// ---- EventThread ----------------------------------------------------------------
-
-void EventThread::start(std::shared_ptr<void> keepAlive) {
-    stopping_ = false;
-    finished_.store(false);
-    thread_ = std::thread([this, keepAlive = std::move(keepAlive)]() mutable {
-        run();
-        finished_.store(true);
-        keepAlive.reset();
-    });
-}
-
-void EventThread::stop(std::chrono::milliseconds patience) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (!thread_.joinable())
-        return;
-    if (onEventThread()) {
-        thread_.detach();
-        return;
-    }
-    // A sink may be stuck waiting for the very thread that stops the host
-    // (a synchronous message to the UI thread that is quitting): after a
-    // while the thread is let go; it ends on its own when the sink returns.
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!finished_.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (finished_.load())
-        thread_.join();
-    else
-        thread_.detach();
-}
-
-void EventThread::post(Sinks sinks, int32_t dispid, EventArgs args,
-                       std::function<void()> delivered) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(Event{std::move(sinks), dispid, std::move(args), std::move(delivered)});
-    }
-    wake_.notify_one();
-}
-
-bool EventThread::onEventThread() const {
-    return threadId_.load() == std::this_thread::get_id();
-}
-
-void EventThread::run() {
-    threadId_.store(std::this_thread::get_id());
-    for (;;) {
-        Event event;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;  // stopping, and everything was delivered
-            event = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        for (const auto& sink : event.sinks)
-            sink->Invoke(event.dispid, event.args);
-        if (event.delivered)
-            event.delivered();
-    }
-}
 
 // ---- Call -----------------------------------------------------------------------
 
@@ -155,103 +88,125 @@ HRESULT HostCore::bringUp(const HostOptions& options, std::shared_ptr<HostCore>&
         error = "The host could not be created (injected failure).";
         return injected;
     }
-    std::shared_ptr<HostCore> core(new HostCore());
-    core->options = options;
-    core->dataFolder = withSlash(options.dataFolder);
-    core->mediaFolder = core->dataFolder + "Media/";
-    core->clock = options.clock != nullptr ? options.clock : &systemClock();
-    if (options.codec) {
-        core->codec = options.codec;
-    } else {
-        // The encoders' bit rates are read once, here: a host that runs does
-        // not see later edits of the preferences file.
-        const EncoderBitRates rates = readEncoderBitRates(options.prefsFolder);
-        core->codec = makeFfmpegCodec(rates.aacKbps, rates.mp3Kbps);
-    }
-
-    const std::string settings = core->dataFolder + "host.conf";
-    if (!folderExists(core->dataFolder) || !fileExists(settings)) {
-        error = "The media host is not installed (no " + settings + ").";
-        return REGDB_E_CLASSNOTREG;
-    }
-    {
-        std::ifstream in(settings);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("available", 0) == 0 && line.find("no") != std::string::npos) {
-                error = "The media host is set as unavailable (" + settings + ").";
-                return CO_E_SERVER_EXEC_FAILURE;
-            }
-        }
-    }
-    const std::string lockPath = core->dataFolder + "library.lock";
-    core->lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (core->lockFd_ < 0 || ::flock(core->lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        if (core->lockFd_ >= 0)
-            ::close(core->lockFd_);
-        core->lockFd_ = -1;
-        error = "The media host is not available: its library " + core->dataFolder +
-                " is in use by another process.";
-        return CO_E_SERVER_EXEC_FAILURE;
-    }
-    if (!makeFolders(core->mediaFolder)) {
-        error = "Cannot create the media folder " + core->mediaFolder + ".";
-        return CO_E_SERVER_EXEC_FAILURE;
-    }
-    if (!core->store.open(core->dataFolder + "Library.sqlite", core->lib, error))
-        return CO_E_SERVER_EXEC_FAILURE;
-
-    Library& lib = core->lib;
-    if (lib.librarySourceId == 0) {
-        // A new library: its source, the library playlist and "Music".
-        core->store.begin();
-        SourceRec src;
-        src.id = core->allocateId();
-        src.kind = ITSourceKindLibrary;
-        src.name = "Library";
-        lib.librarySourceId = src.id;
-        lib.sources.emplace(src.id, src);
-        lib.sourceOrder.push_back(src.id);
-        bool ok = core->store.insertSource(src, 0);
-        lib.libraryPlaylistId = core->createPlaylist(src.id, "Library", ITPlaylistKindLibrary,
-                                                     ITUserPlaylistSpecialKindNone, false, "");
-        lib.musicPlaylistId = core->createPlaylist(src.id, "Music", ITPlaylistKindUser,
-                                                   ITUserPlaylistSpecialKindMusic, true, "");
-        ok = ok && lib.libraryPlaylistId != 0 && lib.musicPlaylistId != 0;
-        if (!ok || !core->store.commit()) {
-            error = "Cannot write the library file " + core->store.path() + ": " +
-                    core->store.lastError();
-            return CO_E_SERVER_EXEC_FAILURE;
-        }
-    } else if (lib.libraryPlaylistId == 0) {
-        error = "The library file " + core->store.path() +
-                " is damaged (no library playlist); the host will not start.";
-        return CO_E_SERVER_EXEC_FAILURE;
-    }
-    // The current encoder is the first one the codec offers unless AAC exists.
-    bool haveAac = false;
-    for (int i = 0; i < core->codec->encoderCount(); ++i)
-        haveAac = haveAac || core->codec->encoderName(i) == "AAC Encoder";
-    if (!haveAac && core->codec->encoderCount() > 0)
-        core->currentEncoder = core->codec->encoderName(0);
-
-    core->events.start(core);
-    core->worker_ = std::thread([c = core.get()] { c->workerLoop(); });
-    core->alive_.store(true);
+    std::shared_ptr<HostCore> core(new HostCore(options));
+    HRESULT hr = core->checkInstalled(error);
+    if (hr == S_OK)
+        hr = core->lockDataFolder(error);
+    if (hr == S_OK)
+        hr = core->openLibrary(error);
+    if (hr != S_OK)
+        return hr;
+    core->start();
     error.clear();
     out = core;
     return S_OK;
 }
 
-HostCore::~HostCore() {
-    if (worker_.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(workerMutex_);
-            workerStop_ = true;
-        }
-        workerWake_.notify_all();
-        worker_.join();
+HostCore::HostCore(const HostOptions& hostOptions)
+    : options(hostOptions),
+      clock(hostOptions.clock != nullptr ? hostOptions.clock : &systemClock()),
+      dataFolder(files::withSlash(hostOptions.dataFolder)),
+      mediaFolder(dataFolder + "Media/") {
+    player_ = std::make_unique<Player>(
+        *clock, [this](int32_t id) -> const TrackRec* { return track(id); },
+        [this] { events.postAppEvent(ITEventPlayerPlay); });
+    if (options.codec) {
+        codec = options.codec;
+    } else {
+        // The encoders' bit rates are read once, here: a host that runs does
+        // not see later edits of the preferences file.
+        const EncoderBitRates rates = readEncoderBitRates(options.prefsFolder);
+        codec = makeFfmpegCodec(rates.aacKbps, rates.mp3Kbps);
     }
+    // The current encoder is the first one the codec offers unless AAC exists.
+    bool haveAac = false;
+    for (int i = 0; i < codec->encoderCount(); ++i)
+        haveAac = haveAac || codec->encoderName(i) == "AAC Encoder";
+    if (!haveAac && codec->encoderCount() > 0)
+        currentEncoder = codec->encoderName(0);
+}
+
+// The host is installed (its settings file exists) and not set as unavailable.
+HRESULT HostCore::checkInstalled(std::string& error) const {
+    const std::string settings = dataFolder + "host.conf";
+    if (!files::isFolder(dataFolder) || !files::isFile(settings)) {
+        error = "The media host is not installed (no " + settings + ").";
+        return REGDB_E_CLASSNOTREG;
+    }
+    std::ifstream in(settings);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("available", 0) == 0 && line.find("no") != std::string::npos) {
+            error = "The media host is set as unavailable (" + settings + ").";
+            return CO_E_SERVER_EXEC_FAILURE;
+        }
+    }
+    return S_OK;
+}
+
+// One host at a time on a library: the lock file is held while the host runs.
+HRESULT HostCore::lockDataFolder(std::string& error) {
+    const std::string lockPath = dataFolder + "library.lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (lockFd_ >= 0)
+            ::close(lockFd_);
+        lockFd_ = -1;
+        error = "The media host is not available: its library " + dataFolder +
+                " is in use by another process.";
+        return CO_E_SERVER_EXEC_FAILURE;
+    }
+    return S_OK;
+}
+
+// The media folder and the library file; a new library gets its source, the
+// library playlist and "Music".
+HRESULT HostCore::openLibrary(std::string& error) {
+    if (!makeFolders(mediaFolder)) {
+        error = "Cannot create the media folder " + mediaFolder + ".";
+        return CO_E_SERVER_EXEC_FAILURE;
+    }
+    if (!store.open(dataFolder + "Library.sqlite", lib, error))
+        return CO_E_SERVER_EXEC_FAILURE;
+    if (lib.librarySourceId == 0 && !createLibrary()) {
+        error = "Cannot write the library file " + store.path() + ": " + store.lastError();
+        return CO_E_SERVER_EXEC_FAILURE;
+    }
+    if (lib.libraryPlaylistId == 0) {
+        error = "The library file " + store.path() +
+                " is damaged (no library playlist); the host will not start.";
+        return CO_E_SERVER_EXEC_FAILURE;
+    }
+    player_->setVolume(lib.volume);
+    return S_OK;
+}
+
+bool HostCore::createLibrary() {
+    LibraryStore::Transaction change(store);
+    SourceRec src;
+    src.id = allocateId();
+    src.kind = ITSourceKindLibrary;
+    src.name = "Library";
+    lib.librarySourceId = src.id;
+    lib.sources.emplace(src.id, src);
+    lib.sourceOrder.push_back(src.id);
+    bool ok = store.insertSource(src, 0);
+    lib.libraryPlaylistId = createPlaylist(src.id, "Library", ITPlaylistKindLibrary,
+                                           ITUserPlaylistSpecialKindNone, false, "");
+    lib.musicPlaylistId = createPlaylist(src.id, "Music", ITPlaylistKindUser,
+                                         ITUserPlaylistSpecialKindMusic, true, "");
+    return ok && lib.libraryPlaylistId != 0 && lib.musicPlaylistId != 0 && change.commit();
+}
+
+// The event thread and the conversion worker; from here the host answers.
+void HostCore::start() {
+    events.start(shared_from_this());
+    conversions.start([this](const std::shared_ptr<ConvertOp>& op) { runConversion(op); });
+    alive_.store(true);
+}
+
+HostCore::~HostCore() {
+    conversions.join();
     events.stop(std::chrono::milliseconds(options.quitWaitMs));
     store.close();
     if (lockFd_ >= 0)
@@ -261,11 +216,10 @@ HostCore::~HostCore() {
 void HostCore::shutdown() {
     if (quitting_.exchange(true))
         return;
-    EventThread::Sinks sinks;
+    EventDispatcher::Sinks sinks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& entry : appSinks)
-            sinks.push_back(entry.second);
+        sinks = events.appSinks();
     }
     if (events.onEventThread()) {
         // Quit from inside a sink: the event thread cannot wait for itself.
@@ -278,28 +232,19 @@ void HostCore::shutdown() {
                     [delivered] { delivered->set_value(); });
         done.wait_for(std::chrono::milliseconds(options.quitWaitMs));
     }
-    {
-        std::lock_guard<std::mutex> lock(workerMutex_);
-        workerStop_ = true;
-        for (const auto& op : workerQueue_)
-            op->stopRequested.store(true);
-    }
+    conversions.requestStop();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (runningConversion)
-            runningConversion->stopRequested.store(true);
+        conversions.stopRunning();
     }
-    workerWake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    conversions.join();
     events.stop(std::chrono::milliseconds(options.quitWaitMs));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         alive_.store(false);
-        playerHalt();
-        sound_.reset();
+        player_->close();
         // Sinks often hold the application object: let go of them.
-        appSinks.clear();
+        events.dropAppSinks();
         store.setMeta("volume", lib.volume);
         store.close();
     }
@@ -473,7 +418,8 @@ int32_t HostCore::addTrack(int32_t sourceId, const TrackInfo& info,
         t.artwork.push_back(a);
         t.artwork.back().id = allocateId();
     }
-    if (!store.begin())
+    LibraryStore::Transaction change(store);
+    if (!change.begun())
         return 0;
     bool ok = store.insertTrack(t);
     for (size_t i = 0; ok && i < t.artwork.size(); ++i)
@@ -493,8 +439,7 @@ int32_t HostCore::addTrack(int32_t sourceId, const TrackInfo& info,
         ok = ok && src != nullptr && !src->playlists.empty() &&
              addToPlaylist(lib.playlists.at(src->playlists.front()), id);
     }
-    if (!ok || !store.commit()) {
-        store.rollback();
+    if (!ok || !change.commit()) {
         forgetTrack(id);
         return 0;
     }
@@ -520,10 +465,7 @@ void HostCore::forgetTrack(int32_t trackId) {
     if (loc != lib.byLocation.end() && loc->second == trackId)
         lib.byLocation.erase(loc);
     std::erase_if(lib.selection, [&](const SelectionEntry& e) { return e.trackId == trackId; });
-    if (player.trackId == trackId) {
-        playerHalt();
-        player = PlayerState{};
-    }
+    player_->trackRemoved(trackId);
     lib.tracks.erase(trackId);
     markSearchDirty();
 }
@@ -539,7 +481,7 @@ HostCore::ImportProbe HostCore::probeImport(const std::string& path) const {
         out.reason = "no such file";
         return out;
     }
-    if (folderExists(out.canonical)) {
+    if (files::isFolder(out.canonical)) {
         out.reason = "is a folder";
         return out;
     }
@@ -625,8 +567,7 @@ bool HostCore::removeFromPlaylist(PlaylistRec& p, int32_t trackId) {
     });
     if (lib.selection.size() != before)
         store.replaceSelection(lib.selection);
-    if (player.trackId == trackId && player.playlistId == p.id)
-        player.playlistId = lib.libraryPlaylistId;
+    player_->entryRemoved(trackId, p.id, lib.libraryPlaylistId);
     return true;
 }
 
@@ -685,8 +626,7 @@ bool HostCore::deletePlaylist(int32_t playlistId) {
                   [&](const SelectionEntry& e) { return e.playlistId == playlistId; });
     if (lib.selection.size() != before)
         store.replaceSelection(lib.selection);
-    if (player.playlistId == playlistId)
-        player.playlistId = lib.libraryPlaylistId;
+    player_->playlistRemoved(playlistId, lib.libraryPlaylistId);
     lib.playlists.erase(playlistId);
     return true;
 }
@@ -709,23 +649,21 @@ bool HostCore::setSelection(std::vector<SelectionEntry> selection) {
 }
 
 int32_t HostCore::attachSource(ITSourceKind kind, const std::string& name) {
-    if (!store.begin())
+    LibraryStore::Transaction change(store);
+    if (!change.begun())
         return 0;
     SourceRec src;
     src.id = allocateId();
     src.kind = kind;
     src.name = name;
-    if (!store.insertSource(src, static_cast<int>(lib.sourceOrder.size()))) {
-        store.rollback();
+    if (!store.insertSource(src, static_cast<int>(lib.sourceOrder.size())))
         return 0;
-    }
     lib.sources.emplace(src.id, src);
     lib.sourceOrder.push_back(src.id);
     const int32_t playlistId = createPlaylist(
         src.id, name, kind == ITSourceKindAudioCD ? ITPlaylistKindCD : ITPlaylistKindDevice,
         ITUserPlaylistSpecialKindNone, false, "");
-    if (playlistId == 0 || !store.commit()) {
-        store.rollback();
+    if (playlistId == 0 || !change.commit()) {
         lib.sources.erase(src.id);
         lib.sourceOrder.pop_back();
         return 0;
@@ -756,17 +694,9 @@ bool HostCore::detachSource(int32_t sourceId) {
 
 // ---- Events ---------------------------------------------------------------------
 
-void HostCore::postAppEvent(int32_t dispid) {
-    EventThread::Sinks sinks;
-    for (const auto& entry : appSinks)
-        sinks.push_back(entry.second);
-    if (!sinks.empty())
-        events.post(std::move(sinks), dispid, {});
-}
-
 void HostCore::postConversionEvent(const std::shared_ptr<ConvertOp>& op, int32_t dispid,
                                    EventArgs args) {
-    EventThread::Sinks sinks;
+    EventDispatcher::Sinks sinks;
     {
         std::lock_guard<std::mutex> lock(op->mutex);
         for (const auto& entry : op->sinks)
@@ -778,41 +708,8 @@ void HostCore::postConversionEvent(const std::shared_ptr<ConvertOp>& op, int32_t
 
 // ---- Conversion -----------------------------------------------------------------
 
-void HostCore::startConversion(const std::shared_ptr<ConvertOp>& op) {
-    runningConversion = op;
-    {
-        std::lock_guard<std::mutex> lock(workerMutex_);
-        workerQueue_.push_back(op);
-    }
-    workerWake_.notify_one();
-}
-
-void HostCore::workerLoop() {
-    for (;;) {
-        std::shared_ptr<ConvertOp> op;
-        {
-            std::unique_lock<std::mutex> lock(workerMutex_);
-            workerWake_.wait(lock, [this] { return workerStop_ || !workerQueue_.empty(); });
-            if (workerQueue_.empty())
-                return;
-            op = workerQueue_.front();
-            workerQueue_.pop_front();
-            if (workerStop_)
-                op->stopRequested.store(true);
-        }
-        runConversion(op);
-    }
-}
-
-bool HostCore::conversionStopped(const ConvertOp& op) {
-    if (op.stopRequested.load())
-        return true;
-    std::lock_guard<std::mutex> lock(workerMutex_);
-    return workerStop_;
-}
-
 void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
-    const auto stopped = [&] { return conversionStopped(*op); };
+    const auto stopped = [&] { return conversions.stopped(*op); };
     // A held conversion waits here, as a conversion that never finishes.
     while (hostFaults().conversionsHeld() && !stopped())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -827,7 +724,7 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
         const std::string folder = mediaFolder + safeFileName(src.artist, "Unknown Artist") + "/" +
                                    safeFileName(src.album, "Unknown Album") + "/";
         const std::string stem =
-            safeFileName(src.name.empty() ? fileStem(op->input) : src.name, "Untitled");
+            safeFileName(src.name.empty() ? files::stem(op->input) : src.name, "Untitled");
         if (makeFolders(folder))
             output = reserveUniqueFile(folder, stem, op->extension);
         if (output.empty())
@@ -869,9 +766,7 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
         } else if (ok) {
             std::remove(output.c_str());  // the host quit meanwhile
         }
-        if (runningConversion == op)
-            runningConversion.reset();
-        lastConversionError = newTrack != 0 ? std::string() : why.empty() ? "stopped" : why;
+        conversions.finished(op, newTrack != 0 ? std::string() : why.empty() ? "stopped" : why);
         std::lock_guard<std::mutex> opLock(op->mutex);
         if (newTrack != 0)
             op->resultTracks.push_back(newTrack);
@@ -894,7 +789,7 @@ bool HostCore::convertInto(const std::shared_ptr<ConvertOp>& op, const std::stri
             op->maxProgress = maximum;
         }
         postConversionEvent(op, ITConvertOperationStatusChanged, {name, done, maximum});
-        return !conversionStopped(*op);
+        return !conversions.stopped(*op);
     };
     const EncodeDetails details = op->fromTrack ? encodeDetailsOf(op->sourceInfo) : EncodeDetails{};
     if (op->fromTrack && op->sourceInfo.kind == ITTrackKindCD)
@@ -923,66 +818,57 @@ bool HostCore::ripInto(const std::shared_ptr<ConvertOp>& op, const std::string& 
 
 // ---- Player ---------------------------------------------------------------------
 
-int64_t HostCore::playerPositionMs() {
-    if (player.state != ITPlayerStatePlaying)
-        return player.positionMs;
-    const TrackRec* t = track(player.trackId);
-    const int64_t duration = t != nullptr ? t->info.durationMs : 0;
-    const bool ended = audible_ ? sound_->finished() : false;
-    const int64_t position =
-        audible_ ? sound_->positionMs()
-                 : player.positionMs + static_cast<int64_t>(clock->nowMs() - player.startedAtMs);
-    if (ended || (!audible_ && duration > 0 && position >= duration)) {
-        playerHalt();
-        player.state = ITPlayerStateStopped;
-        player.positionMs = 0;
-        return 0;
+HRESULT HostCore::playFile(const std::string& path) {
+    const std::string canonical = canonicalPath(path);
+    if (canonical.empty())
+        return E_INVALIDARG;
+    int32_t trackId = 0;
+    const auto known = lib.byLocation.find(canonical);
+    if (known != lib.byLocation.end()) {
+        trackId = known->second;
+    } else {
+        MediaProbe probe;
+        std::string why;
+        if (!codec->probe(canonical, probe, why))
+            return E_FAIL;
+        // A file from outside the library plays as a track of its own
+        // that is never stored.
+        TrackRec loose;
+        loose.id = allocateId();
+        loose.dbId = allocateId();
+        loose.sourceId = lib.librarySourceId;
+        loose.loose = true;
+        loose.info.location = canonical;
+        loose.info.name = probe.name.empty() ? files::stem(canonical) : probe.name;
+        loose.info.durationMs = probe.durationMs;
+        loose.info.bitRate = probe.bitRate;
+        loose.info.sampleRate = probe.sampleRate;
+        loose.info.channels = probe.channels;
+        loose.info.size = probe.size;
+        trackId = loose.id;
+        lib.tracks.emplace(trackId, std::move(loose));
     }
-    return position;
+    // The loose track played before goes away.
+    const TrackRec* previous = track(player_->trackId());
+    if (previous != nullptr && previous->loose && previous->id != trackId)
+        lib.tracks.erase(previous->id);
+    player_->playTrack(trackId, lib.libraryPlaylistId);
+    return S_OK;
 }
 
-void HostCore::playerStart() {
-    player.startedAtMs = clock->nowMs();
-    player.state = ITPlayerStatePlaying;
-    audible_ = playAloud();
-    postAppEvent(ITEventPlayerPlay);
+HRESULT HostCore::play() {
+    SelectionEntry first;
+    if (!lib.selection.empty())
+        first = lib.selection.front();
+    else if (!lib.libraryOrder.empty())
+        first = {lib.libraryPlaylistId, lib.libraryOrder.front()};
+    return player_->play(first) ? S_OK : S_FALSE;
 }
 
-void HostCore::playerSeek(int64_t positionMs) {
-    player.positionMs = positionMs;
-    player.startedAtMs = clock->nowMs();
-    if (player.state == ITPlayerStatePlaying)
-        audible_ = playAloud();
-}
-
-// Starts the current file on the sound device from the player's position;
-// false (and the clock keeps the time) when it cannot be heard.
-bool HostCore::playAloud() {
-    const TrackRec* t = track(player.trackId);
-    if (t == nullptr || t->info.kind != ITTrackKindFile) {
-        playerHalt();
-        return false;
-    }
-    if (!soundOpened_) {
-        soundOpened_ = true;
-        sound_ = openSoundOutput();
-        if (sound_)
-            sound_->setVolume(lib.volume);
-    }
-    std::string why;
-    return sound_ && sound_->start(t->info.location, player.positionMs, why);
-}
-
-void HostCore::playerHalt() {
-    if (sound_)
-        sound_->stop();
-    audible_ = false;
-}
-
-void HostCore::playerSetVolume(int32_t volume) {
+void HostCore::setVolume(int32_t volume) {
     lib.volume = volume;
-    if (sound_)
-        sound_->setVolume(volume);
+    player_->setVolume(volume);
+    store.setMeta("volume", volume);
 }
 
 // ---- Helpers --------------------------------------------------------------------

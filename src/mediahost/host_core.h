@@ -24,75 +24,16 @@
 #include "mediahost/api/itunes.h"
 #include "mediahost/audio_cd.h"
 #include "mediahost/codec.h"
+#include "mediahost/conversion_queue.h"
+#include "mediahost/event_dispatcher.h"
 #include "mediahost/library_model.h"
 #include "mediahost/library_store.h"
-#include "mediahost/sound_output.h"
+#include "mediahost/player.h"
 #include "mediahost/track_import.h"
 
 class Clock;
 
 namespace mediahost {
-
-// Delivers events from the host's own thread, one Invoke per sink and event,
-// in the order they were posted, never under the host's lock.
-class EventThread {
-  public:
-    using Sinks = std::vector<std::shared_ptr<IEventSink>>;
-    // `keepAlive` is held by the thread until it ends.
-    void start(std::shared_ptr<void> keepAlive);
-    // Delivers what is queued, then ends the thread; detaches it when called
-    // from the event thread itself or when it is not done within `patience`.
-    void stop(std::chrono::milliseconds patience);
-    // `delivered` (may be null) runs on the event thread after the sinks.
-    void post(Sinks sinks, int32_t dispid, EventArgs args,
-              std::function<void()> delivered = nullptr);
-    bool onEventThread() const;
-
-  private:
-    struct Event {
-        Sinks sinks;
-        int32_t dispid;
-        EventArgs args;
-        std::function<void()> delivered;
-    };
-    void run();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Event> queue_;
-    bool stopping_ = false;
-    std::thread thread_;
-    std::atomic<std::thread::id> threadId_{};
-    std::atomic<bool> finished_{false};
-};
-
-// One conversion: what IITConvertOperationStatus shows. Guarded by its own
-// mutex, so that polling it never waits for the host's lock.
-struct ConvertOp {
-    std::mutex mutex;
-    bool inProgress = true;
-    std::vector<int32_t> resultTracks;  // library track ids
-    std::string trackName;
-    int32_t progress = 0;
-    int32_t maxProgress = 0;
-    std::map<uint32_t, std::shared_ptr<IEventSink>> sinks;
-    uint32_t nextCookie = 1;
-    std::atomic<bool> stopRequested{false};
-    // The job, fixed when it starts.
-    std::string input;
-    bool fromTrack = false;
-    TrackInfo sourceInfo;
-    std::string encoder;
-    std::string extension;
-    std::vector<ArtworkRec> sourceArtwork;  // copied to the new track
-};
-
-struct PlayerState {
-    ITPlayerState state = ITPlayerStateStopped;
-    int32_t trackId = 0;
-    int32_t playlistId = 0;
-    int64_t positionMs = 0;  // position when last started or set
-    uint64_t startedAtMs = 0;
-};
 
 class HostCore : public std::enable_shared_from_this<HostCore> {
   public:
@@ -130,17 +71,12 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     // ---- Everything below runs with the lock held (inside a Call). ----
     Library lib;
     LibraryStore store;
-    EventThread events;
+    EventDispatcher events;
     HostOptions options;
     std::shared_ptr<MediaCodec> codec;
     Clock* clock = nullptr;
     std::string currentEncoder = "AAC Encoder";
-    std::map<uint32_t, std::shared_ptr<IEventSink>> appSinks;
-    uint32_t nextCookie = 1;
-    PlayerState player;
-    std::shared_ptr<ConvertOp> runningConversion;
-    // Why the last conversion made no track (empty when it made one).
-    std::string lastConversionError;
+    ConversionQueue conversions;
 
     int32_t allocateId();
     TrackRec* track(int32_t trackId);
@@ -194,27 +130,31 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     HRESULT attachDevice(const std::string& name, const std::vector<ImportedSong>& songs,
                          int32_t& sourceId, std::string& reason);
 
-    // Conversion: starts `op` on the worker (the caller checked that none runs).
-    void startConversion(const std::shared_ptr<ConvertOp>& op);
     void postConversionEvent(const std::shared_ptr<ConvertOp>& op, int32_t dispid, EventArgs args);
-    void postAppEvent(int32_t dispid);
 
-    // Player. The position follows the sound device while a file plays
-    // aloud, else the clock (no device, a CD track, a file it cannot play).
-    int64_t playerPositionMs();  // also stops the player at the end of the track
-    void playerStart();
-    // Pausing or stopping: the state is set by the caller, which keeps the
-    // position.
-    void playerHalt();
-    void playerSeek(int64_t positionMs);
-    void playerSetVolume(int32_t volume);
+    Player& player() { return *player_; }
+    // Plays a file: its library track, or a track of its own that is never
+    // stored (and goes when another one plays). E_INVALIDARG for no such
+    // file, E_FAIL for a file the codec cannot read.
+    HRESULT playFile(const std::string& path);
+    // Plays on; with no current track the first selected one, else the
+    // library's first. S_FALSE when there is nothing to play.
+    HRESULT play();
+    // The player's volume (0..100), kept in the library.
+    void setVolume(int32_t volume);
 
     std::string dataFolder;
     std::string mediaFolder;
 
   private:
-    HostCore() = default;
-    void workerLoop();
+    explicit HostCore(const HostOptions& options);
+    // The steps of bringing a host up, in this order.
+    HRESULT checkInstalled(std::string& error) const;
+    HRESULT lockDataFolder(std::string& error);
+    HRESULT openLibrary(std::string& error);
+    bool createLibrary();
+    void start();
+
     void runConversion(const std::shared_ptr<ConvertOp>& op);
     void markSearchDirty() { searchDirty_ = true; }
     void forgetDiscFolder(int32_t sourceId);
@@ -225,27 +165,16 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
                  std::string& why);
     // Takes the track out of the library in memory only.
     void forgetTrack(int32_t trackId);
-    bool conversionStopped(const ConvertOp& op);
     bool convertInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
                      std::string& why);
     void rebuildSearchIndex();
 
-    bool playAloud();
-
-    std::unique_ptr<SoundOutput> sound_;
-    bool soundOpened_ = false;
-    bool audible_ = false;
+    std::unique_ptr<Player> player_;
 
     std::mutex mutex_;
     std::atomic<bool> alive_{false};
     std::atomic<bool> quitting_{false};
     int lockFd_ = -1;
-
-    std::thread worker_;
-    std::mutex workerMutex_;
-    std::condition_variable workerWake_;
-    std::deque<std::shared_ptr<ConvertOp>> workerQueue_;
-    bool workerStop_ = false;
 
     bool searchDirty_ = true;
     std::string searchText_;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "mediahost/collection_object.h"
 #include "mediahost/host_core.h"
 #include "mediahost/host_paths.h"
 
@@ -655,75 +656,35 @@ class SourceObject final : public IITSource {
 
 // ---- Collections --------------------------------------------------------------------
 
-class TrackCollection final : public IITTrackCollection {
-  public:
-    TrackCollection(CorePtr core, std::vector<EntryIds> entries)
-        : core_(std::move(core)), entries_(std::move(entries)) {}
+HRESULT trackItem(const CorePtr& core, const EntryIds& entry, std::shared_ptr<IITTrack>& track) {
+    track = makeTrackObject(core, entry);
+    return S_OK;
+}
 
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITTrackCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = static_cast<int32_t>(entries_.size());
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITTrack>& track) override {
-        track.reset();
-        HostCore::Call call(*core_, "IITTrackCollection", "get_Item", false);
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || static_cast<size_t>(index) > entries_.size())
-            return E_INVALIDARG;
-        track = makeTrackObject(core_, entries_[static_cast<size_t>(index) - 1]);
-        return S_OK;
-    }
+HRESULT playlistItem(const CorePtr& core, const int32_t& playlistId,
+                     std::shared_ptr<IITPlaylist>& playlist) {
+    const PlaylistRec* p = core->playlist(playlistId);
+    if (p == nullptr)
+        return ITUNES_E_OBJECTDELETED;
+    playlist = makePlaylistObject(core, *p);
+    return S_OK;
+}
 
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITTrackCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
+using TrackCollection = CollectionObject<IITTrackCollection, IITTrack, EntryIds>;
 
-  private:
-    CorePtr core_;
-    std::vector<EntryIds> entries_;
-};
-
-class PlaylistCollection final : public IITPlaylistCollection {
+class PlaylistCollection final
+    : public CollectionObject<IITPlaylistCollection, IITPlaylist, int32_t> {
   public:
     PlaylistCollection(CorePtr core, std::vector<int32_t> ids)
-        : core_(std::move(core)), ids_(std::move(ids)) {}
+        : CollectionObject(std::move(core), std::move(ids), playlistItem, true) {}
 
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITPlaylistCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = static_cast<int32_t>(ids_.size());
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITPlaylist>& playlist) override {
-        playlist.reset();
-        HostCore::Call call(*core_, "IITPlaylistCollection", "get_Item");
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || static_cast<size_t>(index) > ids_.size())
-            return E_INVALIDARG;
-        const PlaylistRec* p = core_->playlist(ids_[static_cast<size_t>(index) - 1]);
-        if (p == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        playlist = makePlaylistObject(core_, *p);
-        return S_OK;
-    }
     HRESULT get_ItemByName(const std::string& name,
                            std::shared_ptr<IITPlaylist>& playlist) override {
         playlist.reset();
-        HostCore::Call call(*core_, "IITPlaylistCollection", "get_ItemByName");
+        HostCore::Call call(*core_, kInterfaceName, "get_ItemByName");
         if (call.failed())
             return call.hr();
-        for (int32_t id : ids_) {
+        for (int32_t id : entries_) {
             const PlaylistRec* p = core_->playlist(id);
             if (p != nullptr && p->name == name) {
                 playlist = makePlaylistObject(core_, *p);
@@ -732,58 +693,20 @@ class PlaylistCollection final : public IITPlaylistCollection {
         }
         return S_FALSE;
     }
-
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITPlaylistCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
-
-  private:
-    CorePtr core_;
-    std::vector<int32_t> ids_;
 };
 
-class ArtworkCollection final : public IITArtworkCollection {
-  public:
-    ArtworkCollection(CorePtr core, int32_t trackId, std::vector<int32_t> ids)
-        : core_(std::move(core)), trackId_(trackId), ids_(std::move(ids)) {}
-
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITArtworkCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = static_cast<int32_t>(ids_.size());
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITArtwork>& artwork) override {
-        artwork.reset();
-        HostCore::Call call(*core_, "IITArtworkCollection", "get_Item", false);
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || static_cast<size_t>(index) > ids_.size())
-            return E_INVALIDARG;
-        artwork = makeArtworkObject(core_, trackId_, ids_[static_cast<size_t>(index) - 1]);
-        return S_OK;
-    }
-
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITArtworkCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
-
-  private:
-    CorePtr core_;
-    int32_t trackId_;
-    std::vector<int32_t> ids_;
+// The artwork of one track: its track id and the picture's id.
+struct ArtworkEntry {
+    int32_t trackId, artworkId;
 };
+
+HRESULT artworkItem(const CorePtr& core, const ArtworkEntry& entry,
+                    std::shared_ptr<IITArtwork>& artwork) {
+    artwork = makeArtworkObject(core, entry.trackId, entry.artworkId);
+    return S_OK;
+}
+
+using ArtworkCollection = CollectionObject<IITArtworkCollection, IITArtwork, ArtworkEntry>;
 
 // ---- Encoders -----------------------------------------------------------------------
 
@@ -913,10 +836,10 @@ class ConvertStatusObject final : public IITConvertOperationStatus {
 HRESULT TrackObject::get_Artwork(std::shared_ptr<IITArtworkCollection>& artwork) {
     artwork.reset();
     return with("IITTrack", "get_Artwork", [&](TrackRec& t) {
-        std::vector<int32_t> ids;
+        std::vector<ArtworkEntry> entries;
         for (const ArtworkRec& a : t.artwork)
-            ids.push_back(a.id);
-        artwork = std::make_shared<ArtworkCollection>(core_, t.id, std::move(ids));
+            entries.push_back({t.id, a.id});
+        artwork = std::make_shared<ArtworkCollection>(core_, std::move(entries), artworkItem);
         return S_OK;
     });
 }
@@ -937,7 +860,7 @@ std::shared_ptr<IITSource> makeSourceObject(const CorePtr& core, int32_t sourceI
 
 std::shared_ptr<IITTrackCollection> makeTrackCollection(const CorePtr& core,
                                                         std::vector<EntryIds> entries) {
-    return std::make_shared<TrackCollection>(core, std::move(entries));
+    return std::make_shared<TrackCollection>(core, std::move(entries), trackItem);
 }
 
 std::shared_ptr<IITPlaylistCollection> makePlaylistCollection(const CorePtr& core,
