@@ -43,10 +43,10 @@ class EncoderCollection final
     }
 
   private:
-    static std::vector<std::string> encoderNames(const HostCore& core) {
+    static std::vector<std::string> encoderNames(HostCore& core) {
         std::vector<std::string> names;
-        for (int i = 0; i < core.codec->encoderCount(); ++i)
-            names.push_back(core.codec->encoderName(i));
+        for (int i = 0; i < core.codec().encoderCount(); ++i)
+            names.push_back(core.codec().encoderName(i));
         return names;
     }
 };
@@ -84,11 +84,11 @@ class ControlObject final : public IMediaHostControl {
             return call.hr();
         std::vector<SelectionEntry> selection;
         for (const EntryIds& e : entries) {
-            if (core_->trackIn(e.playlistId, e.trackId, e.dbId) == nullptr)
+            if (core_->library().trackIn(e.playlistId, e.trackId, e.dbId) == nullptr)
                 return ITUNES_E_OBJECTDELETED;
             selection.push_back({e.playlistId, e.trackId});
         }
-        return core_->setSelection(std::move(selection)) ? S_OK : E_FAIL;
+        return core_->library().setSelection(std::move(selection)) ? S_OK : E_FAIL;
     }
 
     HRESULT ImportFile(const std::string& path, std::shared_ptr<IITTrack>& track,
@@ -98,11 +98,11 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "ImportFile", false);
         if (call.failed())
             return call.hr();
-        const HostCore::ImportProbe probe = core_->probeImport(path);
+        const MediaLibrary::ImportProbe probe = core_->library().probeImport(path);
         if (call.acquire() != S_OK)
             return call.hr();
         int32_t id = 0;
-        const HRESULT hr = core_->addImported(probe, id, reason);
+        const HRESULT hr = core_->library().addImported(probe, id, reason);
         if (id != 0)
             track = libraryEntry(id);
         return hr;
@@ -113,7 +113,8 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "AddTrackInfo");
         if (call.failed())
             return call.hr();
-        const int32_t id = core_->addTrack(core_->lib.librarySourceId, info);
+        const int32_t id =
+            core_->library().addTrack(core_->library().model().librarySourceId, info);
         if (id == 0)
             return E_FAIL;
         track = libraryEntry(id);
@@ -128,12 +129,12 @@ class ControlObject final : public IMediaHostControl {
             return call.hr();
         if (!smartRuleValid(rule))
             return E_INVALIDARG;
-        const int32_t id =
-            core_->createPlaylist(core_->lib.librarySourceId, name, ITPlaylistKindUser,
-                                  ITUserPlaylistSpecialKindNone, true, rule);
+        const int32_t id = core_->library().createPlaylist(
+            core_->library().model().librarySourceId, name, ITPlaylistKindUser,
+            ITUserPlaylistSpecialKindNone, true, rule);
         if (id == 0)
             return E_FAIL;
-        playlist = makePlaylistObject(core_, *core_->playlist(id));
+        playlist = makePlaylistObject(core_, *core_->library().playlist(id));
         return S_OK;
     }
 
@@ -145,7 +146,7 @@ class ControlObject final : public IMediaHostControl {
             return call.hr();
         if (kind != ITSourceKindIPod && kind != ITSourceKindAudioCD && kind != ITSourceKindDevice)
             return E_INVALIDARG;
-        const int32_t id = core_->attachSource(kind, name);
+        const int32_t id = core_->library().attachSource(kind, name);
         if (id == 0)
             return E_FAIL;
         source = makeSourceObject(core_, id);
@@ -162,9 +163,9 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "DetachSource");
         if (call.failed())
             return call.hr();
-        if (s == core_->lib.librarySourceId)
+        if (s == core_->library().model().librarySourceId)
             return E_INVALIDARG;
-        return core_->detachSource(s) ? S_OK : E_FAIL;
+        return core_->library().detachSource(s) ? S_OK : E_FAIL;
     }
 
     HRESULT InsertDisc(const std::string& discSource, std::shared_ptr<IITSource>& disc,
@@ -179,7 +180,7 @@ class ControlObject final : public IMediaHostControl {
         if (call.acquire() != S_OK)
             return call.hr();
         int32_t id = 0;
-        const HRESULT hr = core_->insertDisc(contents, id, reason);
+        const HRESULT hr = core_->library().insertDisc(contents, id, reason);
         if (hr == S_OK)
             disc = makeSourceObject(core_, id);
         return hr;
@@ -192,7 +193,7 @@ class ControlObject final : public IMediaHostControl {
         if (call.failed())
             return call.hr();
         std::vector<ImportedSong> songs;
-        if (!scanDeviceFolder(*core_->codec, folder, songs, reason))
+        if (!scanDeviceFolder(core_->codec(), folder, songs, reason))
             return E_FAIL;
         if (call.acquire() != S_OK)
             return call.hr();
@@ -202,7 +203,8 @@ class ControlObject final : public IMediaHostControl {
             shown = (path.has_filename() ? path : path.parent_path()).filename().string();
         }
         int32_t id = 0;
-        const HRESULT hr = core_->attachDevice(shown.empty() ? "iPod" : shown, songs, id, reason);
+        const HRESULT hr =
+            core_->library().attachDevice(shown.empty() ? "iPod" : shown, songs, id, reason);
         if (hr == S_OK)
             device = makeSourceObject(core_, id);
         return hr;
@@ -220,16 +222,16 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "AddSourceTrack");
         if (call.failed())
             return call.hr();
-        const SourceRec* src = core_->source(s);
+        const SourceRec* src = core_->library().source(s);
         if (src == nullptr)
             return ITUNES_E_OBJECTDELETED;
-        if (s == core_->lib.librarySourceId || src->playlists.empty())
+        if (s == core_->library().model().librarySourceId || src->playlists.empty())
             return E_INVALIDARG;
         const int32_t playlistId = src->playlists.front();
-        const int32_t id = core_->addTrack(s, info);
+        const int32_t id = core_->library().addTrack(s, info);
         if (id == 0)
             return E_FAIL;
-        track = makeTrackObject(core_, {s, playlistId, id, core_->track(id)->dbId});
+        track = makeTrackObject(core_, {s, playlistId, id, core_->library().track(id)->dbId});
         return S_OK;
     }
 
@@ -237,14 +239,14 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "get_DataFolder", false);
         if (call.failed())
             return call.hr();
-        folder = core_->dataFolder;
+        folder = core_->dataFolder();
         return S_OK;
     }
     HRESULT get_MediaFolder(std::string& folder) override {
         HostCore::Call call(*core_, kInterfaceName, "get_MediaFolder", false);
         if (call.failed())
             return call.hr();
-        folder = core_->mediaFolder;
+        folder = core_->mediaFolder();
         return S_OK;
     }
     HRESULT GetTrackInfo(const std::shared_ptr<IITTrack>& track, TrackInfo& info) override {
@@ -255,7 +257,7 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "GetTrackInfo");
         if (call.failed())
             return call.hr();
-        const TrackRec* t = core_->trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        const TrackRec* t = core_->library().trackIn(ids.playlistId, ids.trackId, ids.dbId);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         info = t->info;
@@ -265,7 +267,7 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "get_LastConversionError");
         if (call.failed())
             return call.hr();
-        reason = core_->conversions.lastError();
+        reason = core_->conversions().lastError();
         return S_OK;
     }
 
@@ -280,8 +282,9 @@ class ControlObject final : public IMediaHostControl {
 
   private:
     std::shared_ptr<IITTrack> libraryEntry(int32_t trackId) {
-        return makeTrackObject(core_, {core_->lib.librarySourceId, core_->lib.libraryPlaylistId,
-                                       trackId, core_->track(trackId)->dbId});
+        return makeTrackObject(core_, {core_->library().model().librarySourceId,
+                                       core_->library().model().libraryPlaylistId, trackId,
+                                       core_->library().track(trackId)->dbId});
     }
 
     CorePtr core_;
@@ -314,7 +317,7 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_CurrentEncoder");
         if (call.failed())
             return call.hr();
-        encoder = makeEncoderObject(core_, core_->currentEncoder);
+        encoder = makeEncoderObject(core_, core_->currentEncoder());
         return encoder ? S_OK : E_FAIL;
     }
     HRESULT put_CurrentEncoder(const std::shared_ptr<IITEncoder>& encoder) override {
@@ -329,7 +332,7 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (!makeEncoderObject(core_, name))
             return E_INVALIDARG;
-        core_->currentEncoder = name;
+        core_->setCurrentEncoder(name);
         return S_OK;
     }
 
@@ -338,22 +341,23 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_LibraryPlaylist");
         if (call.failed())
             return call.hr();
-        playlist = std::dynamic_pointer_cast<IITLibraryPlaylist>(
-            makePlaylistObject(core_, *core_->playlist(core_->lib.libraryPlaylistId)));
+        playlist = std::dynamic_pointer_cast<IITLibraryPlaylist>(makePlaylistObject(
+            core_, *core_->library().playlist(core_->library().model().libraryPlaylistId)));
         return S_OK;
     }
     HRESULT get_LibrarySource(std::shared_ptr<IITSource>& source) override {
         HostCore::Call call(*core_, kInterfaceName, "get_LibrarySource");
         if (call.failed())
             return call.hr();
-        source = makeSourceObject(core_, core_->lib.librarySourceId);
+        source = makeSourceObject(core_, core_->library().model().librarySourceId);
         return S_OK;
     }
     HRESULT get_Sources(std::shared_ptr<IITSourceCollection>& sources) override {
         HostCore::Call call(*core_, kInterfaceName, "get_Sources");
         if (call.failed())
             return call.hr();
-        sources = std::make_shared<SourceCollection>(core_, core_->lib.sourceOrder, sourceItem);
+        sources = std::make_shared<SourceCollection>(core_, core_->library().model().sourceOrder,
+                                                     sourceItem);
         return S_OK;
     }
     HRESULT get_SelectedTracks(std::shared_ptr<IITTrackCollection>& tracks) override {
@@ -362,10 +366,10 @@ class AppObject final : public IiTunes {
         if (call.failed())
             return call.hr();
         std::vector<EntryIds> entries;
-        for (const SelectionEntry& e : core_->lib.selection) {
-            const PlaylistRec* p = core_->playlist(e.playlistId);
-            const TrackRec* t = core_->track(e.trackId);
-            if (p != nullptr && t != nullptr && core_->contains(*p, *t))
+        for (const SelectionEntry& e : core_->library().model().selection) {
+            const PlaylistRec* p = core_->library().playlist(e.playlistId);
+            const TrackRec* t = core_->library().track(e.trackId);
+            if (p != nullptr && t != nullptr && core_->library().contains(*p, *t))
                 entries.push_back({p->sourceId, p->id, t->id, t->dbId});
         }
         if (entries.empty())
@@ -379,21 +383,21 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "GetITObjectByID");
         if (call.failed())
             return call.hr();
-        const SourceRec* src = core_->source(s);
+        const SourceRec* src = core_->library().source(s);
         if (src == nullptr)
             return S_FALSE;
         if (p == 0 && t == 0 && d == 0) {
             object = makeSourceObject(core_, s);
             return S_OK;
         }
-        const PlaylistRec* pl = core_->playlist(p);
+        const PlaylistRec* pl = core_->library().playlist(p);
         if (pl == nullptr || pl->sourceId != s)
             return S_FALSE;
         if (t == 0 && d == 0) {
             object = makePlaylistObject(core_, *pl);
             return S_OK;
         }
-        if (core_->trackIn(p, t, d) == nullptr)
+        if (core_->library().trackIn(p, t, d) == nullptr)
             return S_FALSE;
         object = makeTrackObject(core_, {s, p, t, d});
         return S_OK;
@@ -414,7 +418,7 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (path.empty())
             return E_INVALIDARG;
-        if (core_->conversions.busy())
+        if (core_->conversions().busy())
             return ITUNES_E_CONVERSIONINPROGRESS;
         auto op = std::make_shared<ConvertOp>();
         op->input = path;
@@ -432,9 +436,9 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (hr != S_OK)
             return hr;
-        if (core_->conversions.busy())
+        if (core_->conversions().busy())
             return ITUNES_E_CONVERSIONINPROGRESS;
-        const TrackRec* t = core_->trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        const TrackRec* t = core_->library().trackIn(ids.playlistId, ids.trackId, ids.dbId);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         if (t->info.kind != ITTrackKindFile && t->info.kind != ITTrackKindCD)
@@ -497,7 +501,7 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_SoundVolume");
         if (call.failed())
             return call.hr();
-        volume = core_->lib.volume;
+        volume = core_->library().model().volume;
         return S_OK;
     }
     HRESULT put_SoundVolume(int32_t volume) override {
@@ -514,8 +518,8 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_CurrentTrack");
         if (call.failed())
             return call.hr();
-        const TrackRec* t = core_->track(core_->player().trackId());
-        const PlaylistRec* p = core_->playlist(core_->player().playlistId());
+        const TrackRec* t = core_->library().track(core_->player().trackId());
+        const PlaylistRec* p = core_->library().playlist(core_->player().playlistId());
         if (t == nullptr || p == nullptr)
             return S_FALSE;
         track = makeTrackObject(core_, {p->sourceId, p->id, t->id, t->dbId});
@@ -546,14 +550,14 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (!sink)
             return E_POINTER;
-        cookie = core_->events.advise(sink);
+        cookie = core_->events().advise(sink);
         return S_OK;
     }
     HRESULT Unadvise(uint32_t cookie) override {
         HostCore::Call call(*core_, kInterfaceName, "Unadvise");
         if (call.failed())
             return call.hr();
-        return core_->events.unadvise(cookie) ? S_OK : E_INVALIDARG;
+        return core_->events().unadvise(cookie) ? S_OK : E_INVALIDARG;
     }
 
   protected:
@@ -576,22 +580,22 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, method);
         if (call.failed())
             return call.hr();
-        const int32_t id = core_->createPlaylist(core_->lib.librarySourceId, name,
-                                                 ITPlaylistKindUser, special, false, "");
+        const int32_t id = core_->library().createPlaylist(
+            core_->library().model().librarySourceId, name, ITPlaylistKindUser, special, false, "");
         if (id == 0)
             return E_FAIL;
-        playlist = makePlaylistObject(core_, *core_->playlist(id));
+        playlist = makePlaylistObject(core_, *core_->library().playlist(id));
         return S_OK;
     }
 
     // With the lock held: fixes the encoder and hands the job to the worker.
     HRESULT start(const std::shared_ptr<ConvertOp>& op,
                   std::shared_ptr<IITConvertOperationStatus>& status) {
-        op->encoder = core_->currentEncoder;
-        for (int i = 0; i < core_->codec->encoderCount(); ++i)
-            if (core_->codec->encoderName(i) == op->encoder)
-                op->extension = core_->codec->encoderExtension(i);
-        core_->conversions.submit(op);
+        op->encoder = core_->currentEncoder();
+        for (int i = 0; i < core_->codec().encoderCount(); ++i)
+            if (core_->codec().encoderName(i) == op->encoder)
+                op->extension = core_->codec().encoderExtension(i);
+        core_->conversions().submit(op);
         status = makeConvertStatus(core_, op);
         return S_OK;
     }

@@ -27,8 +27,9 @@
 #include "mediahost/conversion_queue.h"
 #include "mediahost/event_dispatcher.h"
 #include "mediahost/library_model.h"
-#include "mediahost/library_store.h"
+#include "mediahost/media_library.h"
 #include "mediahost/player.h"
+#include "mediahost/smart_rule.h"
 #include "mediahost/track_import.h"
 
 class Clock;
@@ -69,66 +70,13 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     void shutdown();
 
     // ---- Everything below runs with the lock held (inside a Call). ----
-    Library lib;
-    LibraryStore store;
-    EventDispatcher events;
-    HostOptions options;
-    std::shared_ptr<MediaCodec> codec;
-    Clock* clock = nullptr;
-    std::string currentEncoder = "AAC Encoder";
-    ConversionQueue conversions;
-
-    int32_t allocateId();
-    TrackRec* track(int32_t trackId);
-    PlaylistRec* playlist(int32_t playlistId);
-    SourceRec* source(int32_t sourceId);
-    // The track when it is (still) reached through that playlist.
-    TrackRec* trackIn(int32_t playlistId, int32_t trackId, int32_t dbId);
-    bool contains(const PlaylistRec& p, const TrackRec& t) const;
-    // The tracks of a playlist in order (computed for smart playlists).
-    std::vector<int32_t> playlistTracks(const PlaylistRec& p) const;
-    // The user playlists (not folders) of the track's source that hold it.
-    std::vector<int32_t> playlistsHolding(const TrackRec& t) const;
-    // Library tracks of `playlist` whose field contains `text` (folded).
-    std::vector<int32_t> search(const PlaylistRec& p, const std::string& text,
-                                ITPlaylistSearchField field);
-
-    // Importing a file: the probe reads the file without the lock; adding
-    // takes it. S_OK new, S_FALSE already in the library, E_FAIL with
-    // `reason`.
-    struct ImportProbe {
-        std::string canonical;
-        ImportedSong song;
-        bool ok = false;
-        std::string reason;
-    };
-    ImportProbe probeImport(const std::string& path) const;
-    HRESULT addImported(const ImportProbe& probe, int32_t& trackId, std::string& reason);
-    // Adds a track with its pictures in one transaction: 0 and nothing
-    // added when the store refuses any of it.
-    int32_t addTrack(int32_t sourceId, const TrackInfo& info,
-                     const std::vector<ArtworkRec>& artwork = {});
-    bool setTrackText(TrackRec& t, const TextField& field, const std::string& value);
-    bool setTrackInt(TrackRec& t, const char* column, int32_t TrackInfo::*member, int32_t value);
-    bool setTrackCompilation(TrackRec& t, bool value);
-    // Removes the track from the library and from every playlist.
-    bool removeTrack(int32_t trackId);
-    bool removeFromPlaylist(PlaylistRec& p, int32_t trackId);
-    bool addToPlaylist(PlaylistRec& p, int32_t trackId);
-    int32_t createPlaylist(int32_t sourceId, const std::string& name, ITPlaylistKind kind,
-                           ITUserPlaylistSpecialKind special, bool smart, const std::string& rule);
-    bool deletePlaylist(int32_t playlistId);
-    bool setParent(PlaylistRec& p, int32_t parentId);
-    bool setSelection(std::vector<SelectionEntry> selection);
-    int32_t attachSource(ITSourceKind kind, const std::string& name);
-    // Removes an attached source with its playlist and tracks (and a disc's
-    // folder of track files).
-    bool detachSource(int32_t sourceId);
-    // An audio CD (one at a time) or an iPod, read beforehand without the
-    // lock: S_OK with the new source, E_FAIL with `reason`, nothing added.
-    HRESULT insertDisc(const CdDisc& disc, int32_t& sourceId, std::string& reason);
-    HRESULT attachDevice(const std::string& name, const std::vector<ImportedSong>& songs,
-                         int32_t& sourceId, std::string& reason);
+    MediaLibrary& library() { return *library_; }
+    EventDispatcher& events() { return events_; }
+    ConversionQueue& conversions() { return conversions_; }
+    MediaCodec& codec() { return *codec_; }
+    const std::shared_ptr<MediaCodec>& sharedCodec() const { return codec_; }
+    const std::string& currentEncoder() const { return currentEncoder_; }
+    void setCurrentEncoder(const std::string& name) { currentEncoder_ = name; }
 
     void postConversionEvent(const std::shared_ptr<ConvertOp>& op, int32_t dispid, EventArgs args);
 
@@ -143,8 +91,8 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     // The player's volume (0..100), kept in the library.
     void setVolume(int32_t volume);
 
-    std::string dataFolder;
-    std::string mediaFolder;
+    const std::string& dataFolder() const { return dataFolder_; }
+    const std::string& mediaFolder() const { return mediaFolder_; }
 
   private:
     explicit HostCore(const HostOptions& options);
@@ -152,34 +100,32 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     HRESULT checkInstalled(std::string& error) const;
     HRESULT lockDataFolder(std::string& error);
     HRESULT openLibrary(std::string& error);
-    bool createLibrary();
     void start();
 
     void runConversion(const std::shared_ptr<ConvertOp>& op);
-    void markSearchDirty() { searchDirty_ = true; }
-    void forgetDiscFolder(int32_t sourceId);
     // Rips a CD track (its location is the disc's track file) with the
     // codec's encoder.
     bool ripInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
                  const EncodeDetails& details, const MediaCodec::Progress& progress,
                  std::string& why);
-    // Takes the track out of the library in memory only.
-    void forgetTrack(int32_t trackId);
     bool convertInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
                      std::string& why);
-    void rebuildSearchIndex();
 
+    HostOptions options_;
+    Clock* clock_ = nullptr;
+    std::string dataFolder_;
+    std::string mediaFolder_;
+    std::shared_ptr<MediaCodec> codec_;
+    std::string currentEncoder_ = "AAC Encoder";
+    EventDispatcher events_;
+    ConversionQueue conversions_;
     std::unique_ptr<Player> player_;
+    std::unique_ptr<MediaLibrary> library_;
 
     std::mutex mutex_;
     std::atomic<bool> alive_{false};
     std::atomic<bool> quitting_{false};
     int lockFd_ = -1;
-
-    bool searchDirty_ = true;
-    std::string searchText_;
-    std::vector<uint32_t> searchOffsets_;
-    std::vector<int32_t> searchIds_;
 
     friend class Call;
 };
@@ -211,8 +157,5 @@ std::shared_ptr<IITConvertOperationStatus> makeConvertStatus(const std::shared_p
 std::shared_ptr<IiTunes> makeAppObject(const std::shared_ptr<HostCore>& core);
 // The track's "m:ss" text.
 std::string timeText(int32_t durationMs);
-// Smart rule: parses "FIELD is VALUE" / "FIELD contains VALUE".
-bool smartRuleValid(const std::string& rule);
-bool smartRuleMatches(const std::string& rule, const TrackInfo& info);
 
 }  // namespace mediahost

@@ -54,6 +54,15 @@ std::string safeFileName(const std::string& text, const std::string& fallback) {
     return out.empty() ? fallback : out;
 }
 
+std::string canonicalPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
 bool isMediaFile(const std::string& path, std::string& why) {
     const std::optional<int64_t> size = files::fileSize(path);
     if (!size) {

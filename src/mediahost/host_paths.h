@@ -25,6 +25,10 @@ bool makeFolders(const std::string& folder);
 // character boundary; `fallback` when nothing is left.
 std::string safeFileName(const std::string& text, const std::string& fallback);
 
+// The absolute path with every link resolved; empty when there is no such
+// file.
+std::string canonicalPath(const std::string& path);
+
 // true for a regular file that is not empty; else `why` says which it is
 // not ("no such file: PATH", "empty file: PATH").
 bool isMediaFile(const std::string& path, std::string& why);

@@ -123,4 +123,17 @@ struct Library {
     std::vector<SelectionEntry> selection;
 };
 
+// Hears of what leaves the library (the player, which may hold it).
+class LibraryWatcher {
+  public:
+    virtual ~LibraryWatcher() = default;
+    // The track is gone.
+    virtual void trackRemoved(int32_t trackId) = 0;
+    // The playlist no longer holds the track; `library` is the library
+    // playlist, which still does.
+    virtual void entryRemoved(int32_t trackId, int32_t playlistId, int32_t library) = 0;
+    // The playlist is gone.
+    virtual void playlistRemoved(int32_t playlistId, int32_t library) = 0;
+};
+
 }  // namespace mediahost

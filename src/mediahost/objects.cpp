@@ -65,14 +65,14 @@ class TrackObject final : public IITFileOrCDTrack {
 
     HRESULT Delete() override {
         return with("IITTrack", "Delete", [&](TrackRec& t) {
-            PlaylistRec* p = core_->playlist(ids_.playlistId);
+            PlaylistRec* p = core_->library().playlist(ids_.playlistId);
             if (t.loose || p == nullptr)
                 return E_FAIL;
             if (p->kind == ITPlaylistKindLibrary || p->special == ITUserPlaylistSpecialKindMusic)
-                return core_->removeTrack(t.id) ? S_OK : E_FAIL;
+                return core_->library().removeTrack(t.id) ? S_OK : E_FAIL;
             if (p->kind != ITPlaylistKindUser || p->smart || p->isFolder())
                 return E_FAIL;
-            return core_->removeFromPlaylist(*p, t.id) ? S_OK : E_FAIL;
+            return core_->library().removeFromPlaylist(*p, t.id) ? S_OK : E_FAIL;
         });
     }
 
@@ -88,12 +88,9 @@ class TrackObject final : public IITFileOrCDTrack {
             a.format = imageFormat(a.bytes);
             if (a.format == ITArtworkFormatUnknown)
                 return E_INVALIDARG;  // not an image
-            a.id = core_->allocateId();
-            if (!t.loose &&
-                !core_->store.insertArtwork(t.id, static_cast<int>(t.artwork.size()), a))
+            const int32_t artworkId = core_->library().addArtwork(t, std::move(a));
+            if (artworkId == 0)
                 return E_FAIL;
-            const int32_t artworkId = a.id;
-            t.artwork.push_back(std::move(a));
             artwork = makeArtworkObject(core_, t.id, artworkId);
             return S_OK;
         });
@@ -108,7 +105,7 @@ class TrackObject final : public IITFileOrCDTrack {
     HRESULT get_Playlist(std::shared_ptr<IITPlaylist>& playlist) override {
         playlist.reset();
         return with("IITTrack", "get_Playlist", [&](TrackRec&) {
-            const PlaylistRec* p = core_->playlist(ids_.playlistId);
+            const PlaylistRec* p = core_->library().playlist(ids_.playlistId);
             if (p == nullptr)
                 return ITUNES_E_OBJECTDELETED;
             playlist = makePlaylistObject(core_, *p);
@@ -185,7 +182,7 @@ class TrackObject final : public IITFileOrCDTrack {
     }
     HRESULT put_Compilation(VARIANT_BOOL v) override {
         return with("IITTrack", "put_Compilation", [&](TrackRec& t) {
-            return core_->setTrackCompilation(t, v != VARIANT_FALSE) ? S_OK : E_FAIL;
+            return core_->library().setTrackCompilation(t, v != VARIANT_FALSE) ? S_OK : E_FAIL;
         });
     }
 
@@ -203,7 +200,7 @@ class TrackObject final : public IITFileOrCDTrack {
         return with("IITFileOrCDTrack", "get_Playlists", [&](TrackRec& t) {
             if (!fileOrCd(t))
                 return E_NOINTERFACE;
-            playlists = makePlaylistCollection(core_, core_->playlistsHolding(t));
+            playlists = makePlaylistCollection(core_, core_->library().playlistsHolding(t));
             return S_OK;
         });
     }
@@ -245,7 +242,7 @@ class TrackObject final : public IITFileOrCDTrack {
         HostCore::Call call(*core_, iface, method);
         if (call.failed())
             return call.hr();
-        TrackRec* t = core_->trackIn(ids_.playlistId, ids_.trackId, ids_.dbId);
+        TrackRec* t = core_->library().trackIn(ids_.playlistId, ids_.trackId, ids_.dbId);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         return f(*t);
@@ -269,7 +266,7 @@ class TrackObject final : public IITFileOrCDTrack {
         return with(iface, method, [&](TrackRec& t) {
             if (std::string(iface) == IITFileOrCDTrack::kInterfaceName && !fileOrCd(t))
                 return E_NOINTERFACE;
-            return core_->setTrackText(t, textField(member), value) ? S_OK : E_FAIL;
+            return core_->library().setTrackText(t, textField(member), value) ? S_OK : E_FAIL;
         });
     }
     HRESULT getInt(const char* method, int32_t TrackInfo::*member, int32_t& out) {
@@ -283,7 +280,8 @@ class TrackObject final : public IITFileOrCDTrack {
         if (value < low || value > high)
             return with("IITTrack", method, [](TrackRec&) { return E_INVALIDARG; });
         return with("IITTrack", method, [&](TrackRec& t) {
-            return core_->setTrackInt(t, intColumn(member), member, value) ? S_OK : E_FAIL;
+            return core_->library().setTrackInt(t, intColumn(member), member, value) ? S_OK
+                                                                                     : E_FAIL;
         });
     }
 
@@ -320,11 +318,8 @@ class ArtworkObject final : public IITArtwork {
         });
     }
     HRESULT Delete() override {
-        return with("Delete", [&](TrackRec& t, size_t i, ArtworkRec& a) {
-            if (!t.loose && !core_->store.deleteArtwork(a.id))
-                return E_FAIL;
-            t.artwork.erase(t.artwork.begin() + static_cast<long>(i));
-            return S_OK;
+        return with("Delete", [&](TrackRec& t, size_t i, ArtworkRec&) {
+            return core_->library().deleteArtwork(t, i) ? S_OK : E_FAIL;
         });
     }
 
@@ -343,7 +338,7 @@ class ArtworkObject final : public IITArtwork {
         HostCore::Call call(*core_, "IITArtwork", method);
         if (call.failed())
             return call.hr();
-        TrackRec* t = core_->track(trackId_);
+        TrackRec* t = core_->library().track(trackId_);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         for (size_t i = 0; i < t->artwork.size(); ++i)
@@ -389,13 +384,7 @@ class PlaylistImpl : public Base {
         return with("IITPlaylist", "put_Name", [&](PlaylistRec& p) {
             if (p.kind != ITPlaylistKindUser || p.special == ITUserPlaylistSpecialKindMusic)
                 return E_FAIL;
-            const std::string old = p.name;
-            p.name = name;
-            if (!core_->store.updatePlaylist(p)) {
-                p.name = old;
-                return E_FAIL;
-            }
-            return S_OK;
+            return core_->library().renamePlaylist(p, name) ? S_OK : E_FAIL;
         });
     }
 
@@ -404,13 +393,14 @@ class PlaylistImpl : public Base {
         HostCore::Call call(*core_, "IITPlaylist", "AddFile", false);
         if (call.failed())
             return call.hr();
-        const HostCore::ImportProbe probe = core_->probeImport(path);  // slow part, unlocked
+        const MediaLibrary::ImportProbe probe =
+            core_->library().probeImport(path);  // slow part, unlocked
         if (call.acquire() != S_OK)
             return call.hr();
-        PlaylistRec* p = core_->playlist(playlistId_);
+        PlaylistRec* p = core_->library().playlist(playlistId_);
         if (p == nullptr)
             return ITUNES_E_OBJECTDELETED;
-        if (p->sourceId != core_->lib.librarySourceId ||
+        if (p->sourceId != core_->library().model().librarySourceId ||
             (p->kind != ITPlaylistKindLibrary && (p->smart || p->isFolder())))
             return E_FAIL;
         auto op = std::make_shared<ConvertOp>();
@@ -418,9 +408,9 @@ class PlaylistImpl : public Base {
         op->input = path;
         int32_t trackId = 0;
         std::string reason;
-        const HRESULT hr = core_->addImported(probe, trackId, reason);
+        const HRESULT hr = core_->library().addImported(probe, trackId, reason);
         if (hr == S_OK || hr == S_FALSE) {
-            if (p->kind == ITPlaylistKindUser && !core_->addToPlaylist(*p, trackId))
+            if (p->kind == ITPlaylistKindUser && !core_->library().addToPlaylist(*p, trackId))
                 return E_FAIL;
             op->resultTracks.push_back(trackId);
         }
@@ -432,7 +422,7 @@ class PlaylistImpl : public Base {
                    std::shared_ptr<IITTrackCollection>& tracks) override {
         tracks.reset();
         return with("IITPlaylist", "Search", [&](PlaylistRec& p) {
-            std::vector<int32_t> found = core_->search(p, text, field);
+            std::vector<int32_t> found = core_->library().search(p, text, field);
             if (found.empty())
                 return S_FALSE;
             tracks = makeTrackCollection(core_, entriesOf(*core_, p, found));
@@ -442,7 +432,8 @@ class PlaylistImpl : public Base {
     HRESULT get_Tracks(std::shared_ptr<IITTrackCollection>& tracks) override {
         tracks.reset();
         return with("IITPlaylist", "get_Tracks", [&](PlaylistRec& p) {
-            tracks = makeTrackCollection(core_, entriesOf(*core_, p, core_->playlistTracks(p)));
+            tracks = makeTrackCollection(core_,
+                                         entriesOf(*core_, p, core_->library().playlistTracks(p)));
             return S_OK;
         });
     }
@@ -463,7 +454,7 @@ class PlaylistImpl : public Base {
         return with("IITPlaylist", "Delete", [&](PlaylistRec& p) {
             if (p.kind != ITPlaylistKindUser || p.special == ITUserPlaylistSpecialKindMusic)
                 return E_FAIL;
-            return core_->deletePlaylist(p.id) ? S_OK : E_FAIL;
+            return core_->library().deletePlaylist(p.id) ? S_OK : E_FAIL;
         });
     }
 
@@ -484,7 +475,7 @@ class PlaylistImpl : public Base {
         HostCore::Call call(*core_, iface, method);
         if (call.failed())
             return call.hr();
-        PlaylistRec* p = core_->playlist(playlistId_);
+        PlaylistRec* p = core_->library().playlist(playlistId_);
         if (p == nullptr)
             return ITUNES_E_OBJECTDELETED;
         return f(*p);
@@ -522,12 +513,12 @@ class UserPlaylistObject final : public PlaylistImpl<IITUserPlaylist> {
         return with("IITUserPlaylist", "AddTrack", [&](PlaylistRec& pl) {
             if (pl.kind != ITPlaylistKindUser || pl.smart || pl.isFolder())
                 return E_FAIL;
-            const TrackRec* tr = core_->trackIn(p, t, d);
+            const TrackRec* tr = core_->library().trackIn(p, t, d);
             if (tr == nullptr)
                 return ITUNES_E_OBJECTDELETED;
             if (tr->loose || tr->sourceId != pl.sourceId)
                 return E_INVALIDARG;
-            if (!core_->addToPlaylist(pl, t))
+            if (!core_->library().addToPlaylist(pl, t))
                 return E_FAIL;
             added = makeTrackObject(core_, {pl.sourceId, pl.id, t, d});
             return S_OK;
@@ -548,7 +539,7 @@ class UserPlaylistObject final : public PlaylistImpl<IITUserPlaylist> {
     HRESULT get_Parent(std::shared_ptr<IITUserPlaylist>& parent) override {
         parent.reset();
         return with("IITUserPlaylist", "get_Parent", [&](PlaylistRec& p) {
-            const PlaylistRec* folder = core_->playlist(p.parentId);
+            const PlaylistRec* folder = core_->library().playlist(p.parentId);
             if (p.parentId == 0 || folder == nullptr)
                 return S_FALSE;
             parent = std::make_shared<UserPlaylistObject>(core_, folder->sourceId, folder->id);
@@ -566,18 +557,18 @@ class UserPlaylistObject final : public PlaylistImpl<IITUserPlaylist> {
             if (p.kind != ITPlaylistKindUser || p.special == ITUserPlaylistSpecialKindMusic)
                 return E_FAIL;
             if (folderId != 0) {
-                const PlaylistRec* folder = core_->playlist(folderId);
+                const PlaylistRec* folder = core_->library().playlist(folderId);
                 if (folder == nullptr)
                     return ITUNES_E_OBJECTDELETED;
                 if (!folder->isFolder() || folder->sourceId != p.sourceId)
                     return E_INVALIDARG;
                 // Not into itself or into one of its own folders.
                 for (const PlaylistRec* up = folder; up != nullptr;
-                     up = up->parentId != 0 ? core_->playlist(up->parentId) : nullptr)
+                     up = up->parentId != 0 ? core_->library().playlist(up->parentId) : nullptr)
                     if (up->id == p.id)
                         return E_INVALIDARG;
             }
-            return core_->setParent(p, folderId) ? S_OK : E_FAIL;
+            return core_->library().setParent(p, folderId) ? S_OK : E_FAIL;
         });
     }
 };
@@ -638,7 +629,7 @@ class SourceObject final : public IITSource {
         HostCore::Call call(*core_, "IITSource", method);
         if (call.failed())
             return call.hr();
-        SourceRec* src = core_->source(sourceId_);
+        SourceRec* src = core_->library().source(sourceId_);
         if (src == nullptr)
             return ITUNES_E_OBJECTDELETED;
         return f(*src);
@@ -663,7 +654,7 @@ HRESULT trackItem(const CorePtr& core, const EntryIds& entry, std::shared_ptr<II
 
 HRESULT playlistItem(const CorePtr& core, const int32_t& playlistId,
                      std::shared_ptr<IITPlaylist>& playlist) {
-    const PlaylistRec* p = core->playlist(playlistId);
+    const PlaylistRec* p = core->library().playlist(playlistId);
     if (p == nullptr)
         return ITUNES_E_OBJECTDELETED;
     playlist = makePlaylistObject(core, *p);
@@ -685,7 +676,7 @@ class PlaylistCollection final
         if (call.failed())
             return call.hr();
         for (int32_t id : entries_) {
-            const PlaylistRec* p = core_->playlist(id);
+            const PlaylistRec* p = core_->library().playlist(id);
             if (p != nullptr && p->name == name) {
                 playlist = makePlaylistObject(core_, *p);
                 return S_OK;
@@ -771,7 +762,8 @@ class ConvertStatusObject final : public IITConvertOperationStatus {
             if (!op_->inProgress)
                 ids = op_->resultTracks;
         }
-        const PlaylistRec* library = core_->playlist(core_->lib.libraryPlaylistId);
+        const PlaylistRec* library =
+            core_->library().playlist(core_->library().model().libraryPlaylistId);
         tracks = makeTrackCollection(core_, entriesOf(*core_, *library, ids));
         return S_OK;
     }
@@ -869,9 +861,9 @@ std::shared_ptr<IITPlaylistCollection> makePlaylistCollection(const CorePtr& cor
 }
 
 std::shared_ptr<IITEncoder> makeEncoderObject(const CorePtr& core, const std::string& name) {
-    for (int i = 0; i < core->codec->encoderCount(); ++i)
-        if (core->codec->encoderName(i) == name)
-            return std::make_shared<EncoderObject>(core, name, core->codec->encoderFormat(i));
+    for (int i = 0; i < core->codec().encoderCount(); ++i)
+        if (core->codec().encoderName(i) == name)
+            return std::make_shared<EncoderObject>(core, name, core->codec().encoderFormat(i));
     return nullptr;
 }
 

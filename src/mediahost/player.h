@@ -20,7 +20,7 @@ class Clock;
 
 namespace mediahost {
 
-class Player {
+class Player final : public LibraryWatcher {
   public:
     // `findTrack` answers a track of the library by id (null when there is
     // none); `started` runs each time playing starts.
@@ -48,9 +48,9 @@ class Player {
     // The library changed under the player: the track went (the player
     // stops and forgets it), or the playlist it was reached through went or
     // no longer holds it (it stays current, reached through `library`).
-    void trackRemoved(int32_t trackId);
-    void entryRemoved(int32_t trackId, int32_t playlistId, int32_t library);
-    void playlistRemoved(int32_t playlistId, int32_t library);
+    void trackRemoved(int32_t trackId) override;
+    void entryRemoved(int32_t trackId, int32_t playlistId, int32_t library) override;
+    void playlistRemoved(int32_t playlistId, int32_t library) override;
     // Stops and lets go of the sound device.
     void close();
 
