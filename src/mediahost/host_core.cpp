@@ -362,11 +362,7 @@ HRESULT HostCore::playFile(const std::string& path) {
         TrackInfo info;
         info.location = canonical;
         info.name = probe.name.empty() ? files::stem(canonical) : probe.name;
-        info.durationMs = probe.durationMs;
-        info.bitRate = probe.bitRate;
-        info.sampleRate = probe.sampleRate;
-        info.channels = probe.channels;
-        info.size = probe.size;
+        setAudioDetails(probe, info);
         trackId = library_->addLooseTrack(std::move(info));
     }
     // The loose track played before goes away.

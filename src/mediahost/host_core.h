@@ -2,10 +2,12 @@
 
 #include "mediahost/internal.h"
 
-// The host's inside: the library under one lock, the store that keeps it,
-// the event thread, the conversion worker and the player. The interface
+// The host's inside: its one lock, which every interface call takes
+// (HostCore::Call), and its parts, each with a job and state of its own: the
+// library (model and file), the player, the events and the conversions.
+// Bringing the host up and ending it run their steps in order. The interface
 // objects (objects.cpp, app_object.cpp) are thin handles that name a part of
-// the library by its ids and call in here.
+// the library by its ids and call the parts' methods.
 
 #include <atomic>
 #include <chrono>

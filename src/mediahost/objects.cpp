@@ -30,6 +30,19 @@ const char* intColumn(int32_t TrackInfo::*member) {
     return "bpm";
 }
 
+// Runs `f` on the record `find` answers inside a call of the interface; a
+// record that is gone answers ITUNES_E_OBJECTDELETED.
+template <class Find, class F>
+HRESULT withRecord(HostCore& core, const char* iface, const char* method, Find&& find, F&& f) {
+    HostCore::Call call(core, iface, method);
+    if (call.failed())
+        return call.hr();
+    auto* record = find();
+    if (record == nullptr)
+        return ITUNES_E_OBJECTDELETED;
+    return f(*record);
+}
+
 ITArtworkFormat imageFormat(const std::string& bytes) {
     const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 3 && at(0) == 0xFF && at(1) == 0xD8 && at(2) == 0xFF)
@@ -239,13 +252,9 @@ class TrackObject final : public IITFileOrCDTrack {
 
     template <class F>
     HRESULT with(const char* iface, const char* method, F&& f) {
-        HostCore::Call call(*core_, iface, method);
-        if (call.failed())
-            return call.hr();
-        TrackRec* t = core_->library().trackIn(ids_.playlistId, ids_.trackId, ids_.dbId);
-        if (t == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        return f(*t);
+        return withRecord(
+            *core_, iface, method,
+            [&] { return core_->library().trackIn(ids_.playlistId, ids_.trackId, ids_.dbId); }, f);
     }
     HRESULT id(const char* method, int32_t value, int32_t& out) {
         return with("IITTrack", method, [&](TrackRec&) {
@@ -335,16 +344,14 @@ class ArtworkObject final : public IITArtwork {
   private:
     template <class F>
     HRESULT with(const char* method, F&& f) {
-        HostCore::Call call(*core_, "IITArtwork", method);
-        if (call.failed())
-            return call.hr();
-        TrackRec* t = core_->library().track(trackId_);
-        if (t == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        for (size_t i = 0; i < t->artwork.size(); ++i)
-            if (t->artwork[i].id == artworkId_)
-                return f(*t, i, t->artwork[i]);
-        return ITUNES_E_OBJECTDELETED;
+        return withRecord(
+            *core_, "IITArtwork", method, [&] { return core_->library().track(trackId_); },
+            [&](TrackRec& t) -> HRESULT {
+                for (size_t i = 0; i < t.artwork.size(); ++i)
+                    if (t.artwork[i].id == artworkId_)
+                        return f(t, i, t.artwork[i]);
+                return ITUNES_E_OBJECTDELETED;
+            });
     }
 
     CorePtr core_;
@@ -472,13 +479,8 @@ class PlaylistImpl : public Base {
 
     template <class F>
     HRESULT with(const char* iface, const char* method, F&& f) {
-        HostCore::Call call(*core_, iface, method);
-        if (call.failed())
-            return call.hr();
-        PlaylistRec* p = core_->library().playlist(playlistId_);
-        if (p == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        return f(*p);
+        return withRecord(
+            *core_, iface, method, [&] { return core_->library().playlist(playlistId_); }, f);
     }
     HRESULT id(const char* method, int32_t value, int32_t& out) {
         return with("IITPlaylist", method, [&](PlaylistRec&) {
@@ -626,13 +628,8 @@ class SourceObject final : public IITSource {
   private:
     template <class F>
     HRESULT with(const char* method, F&& f) {
-        HostCore::Call call(*core_, "IITSource", method);
-        if (call.failed())
-            return call.hr();
-        SourceRec* src = core_->library().source(sourceId_);
-        if (src == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        return f(*src);
+        return withRecord(
+            *core_, "IITSource", method, [&] { return core_->library().source(sourceId_); }, f);
     }
     HRESULT id(const char* method, int32_t value, int32_t& out) {
         return with(method, [&](SourceRec&) {

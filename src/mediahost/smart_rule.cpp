@@ -6,11 +6,23 @@
 #include "platform/text_fold.h"
 
 namespace mediahost {
-
 namespace {
 
+// The text fields a rule may name; "year" is the one number.
+struct RuleField {
+    const char* name;
+    std::string TrackInfo::*member;
+};
+constexpr RuleField kRuleFields[] = {
+    {"name", &TrackInfo::name},         {"artist", &TrackInfo::artist},
+    {"album", &TrackInfo::album},       {"albumartist", &TrackInfo::albumArtist},
+    {"composer", &TrackInfo::composer}, {"genre", &TrackInfo::genre},
+    {"grouping", &TrackInfo::grouping}, {"comment", &TrackInfo::comment},
+};
+constexpr const char* kYear = "year";
+
 struct Rule {
-    std::string field;
+    const RuleField* field = nullptr;  // null: the year
     bool contains = false;
     std::string value;  // folded
 };
@@ -19,7 +31,7 @@ bool parseRule(const std::string& rule, Rule& out) {
     const size_t space = rule.find(' ');
     if (space == std::string::npos)
         return false;
-    out.field = foldCase(rule.substr(0, space));
+    const std::string field = foldCase(rule.substr(0, space));
     const std::string rest = rule.substr(space + 1);
     if (rest.rfind("is ", 0) == 0) {
         out.contains = false;
@@ -30,30 +42,14 @@ bool parseRule(const std::string& rule, Rule& out) {
     } else {
         return false;
     }
-    static const char* fields[] = {"name",  "artist",   "album",   "albumartist", "composer",
-                                   "genre", "grouping", "comment", "year"};
-    return std::find_if(std::begin(fields), std::end(fields),
-                        [&](const char* f) { return out.field == f; }) != std::end(fields);
+    const auto named = std::find_if(std::begin(kRuleFields), std::end(kRuleFields),
+                                    [&](const RuleField& f) { return field == f.name; });
+    out.field = named != std::end(kRuleFields) ? named : nullptr;
+    return out.field != nullptr || field == kYear;
 }
 
 std::string ruleField(const Rule& r, const TrackInfo& info) {
-    if (r.field == "name")
-        return info.name;
-    if (r.field == "artist")
-        return info.artist;
-    if (r.field == "album")
-        return info.album;
-    if (r.field == "albumartist")
-        return info.albumArtist;
-    if (r.field == "composer")
-        return info.composer;
-    if (r.field == "genre")
-        return info.genre;
-    if (r.field == "grouping")
-        return info.grouping;
-    if (r.field == "comment")
-        return info.comment;
-    return std::to_string(info.year);
+    return r.field != nullptr ? info.*r.field->member : std::to_string(info.year);
 }
 
 }  // namespace

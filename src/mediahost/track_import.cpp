@@ -99,11 +99,7 @@ bool readImportedSong(MediaCodec& codec, const std::string& path, ImportedSong& 
         info.artist = probe.artist;
         info.album = probe.album;
         info.genre = probe.genre;
-        info.durationMs = probe.durationMs;
-        info.bitRate = probe.bitRate;
-        info.sampleRate = probe.sampleRate;
-        info.channels = probe.channels;
-        info.size = probe.size;
+        setAudioDetails(probe, info);
     } else if (!isProtectedSong(path) || !readProtectedSong(path, info, why)) {
         return false;
     }
@@ -126,6 +122,14 @@ bool readImportedSong(MediaCodec& codec, const std::string& path, ImportedSong& 
         info.name = files::stem(path);
     why.clear();
     return true;
+}
+
+void setAudioDetails(const MediaProbe& probe, TrackInfo& info) {
+    info.durationMs = probe.durationMs;
+    info.bitRate = probe.bitRate;
+    info.sampleRate = probe.sampleRate;
+    info.channels = probe.channels;
+    info.size = probe.size;
 }
 
 EncodeDetails encodeDetailsOf(const TrackInfo& info) {
