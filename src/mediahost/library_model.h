@@ -3,8 +3,8 @@
 #include "mediahost/internal.h"
 
 // The host's library in memory: sources, playlists, tracks and their artwork.
-// Plain records; HostCore guards them with its lock and LibraryStore keeps
-// them on disk.
+// Plain records; MediaLibrary changes them (under the host's lock) and
+// LibraryStore keeps them on disk.
 
 #include <cstdint>
 #include <string>
