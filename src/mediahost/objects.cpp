@@ -151,13 +151,6 @@ class TrackObject final : public IITFileOrCDTrack {
     }
     HRESULT get_Artwork(std::shared_ptr<IITArtworkCollection>& artwork) override;
 
-    HRESULT get_Name(std::string& v) override {
-        return getText("IITTrack", "get_Name", &TrackInfo::name, v);
-    }
-    HRESULT put_Name(const std::string& v) override {
-        return putText("IITTrack", "put_Name", &TrackInfo::name, v);
-    }
-
 #define IZEL_TRACK_TEXT(IFACE, NAME, MEMBER)                        \
     HRESULT get_##NAME(std::string& v) override {                   \
         return getText(IFACE, "get_" #NAME, &TrackInfo::MEMBER, v); \
@@ -173,19 +166,14 @@ class TrackObject final : public IITFileOrCDTrack {
         return putInt("put_" #NAME, &TrackInfo::MEMBER, v, LOW, HIGH); \
     }
 
-    IZEL_TRACK_TEXT("IITTrack", Comment, comment)
-    IZEL_TRACK_TEXT("IITTrack", Artist, artist)
-    IZEL_TRACK_TEXT("IITTrack", Album, album)
-    IZEL_TRACK_TEXT("IITTrack", Composer, composer)
-    IZEL_TRACK_TEXT("IITTrack", Genre, genre)
-    IZEL_TRACK_TEXT("IITTrack", Grouping, grouping)
-    IZEL_TRACK_INT(BPM, bpm, 0, 65535)
-    IZEL_TRACK_INT(DiscCount, discCount, 0, 65535)
-    IZEL_TRACK_INT(DiscNumber, discNumber, 0, 65535)
-    IZEL_TRACK_INT(Rating, rating, 0, 100)
-    IZEL_TRACK_INT(TrackCount, trackCount, 0, 65535)
-    IZEL_TRACK_INT(TrackNumber, trackNumber, 0, 65535)
-    IZEL_TRACK_INT(Year, year, 0, 9999)
+#define IZEL_TRACK_TEXT_DETAIL(column, member, I, Property) IZEL_TRACK_TEXT(#I, Property, member)
+#define IZEL_TRACK_INT_DETAIL(column, member, Property, low, high) \
+    IZEL_TRACK_INT(Property, member, low, high)
+    // Every detail of the library's table (library_model.h).
+    MEDIAHOST_TRACK_TEXTS(IZEL_TRACK_TEXT_DETAIL)
+    MEDIAHOST_TRACK_NUMBERS(IZEL_TRACK_INT_DETAIL)
+#undef IZEL_TRACK_TEXT_DETAIL
+#undef IZEL_TRACK_INT_DETAIL
 
     HRESULT get_Compilation(VARIANT_BOOL& v) override {
         return with("IITTrack", "get_Compilation", [&](TrackRec& t) {
@@ -218,18 +206,6 @@ class TrackObject final : public IITFileOrCDTrack {
         });
     }
 
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Lyrics, lyrics)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Category, category)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Description, description)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", LongDescription, longDescription)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", AlbumArtist, albumArtist)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Show, show)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortAlbum, sortAlbum)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortAlbumArtist, sortAlbumArtist)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortArtist, sortArtist)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortComposer, sortComposer)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortName, sortName)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortShow, sortShow)
 #undef IZEL_TRACK_TEXT
 #undef IZEL_TRACK_INT
 
