@@ -39,7 +39,9 @@ rebuild=0
 [ -x "$driver" ] && [ ! "$here/library_list.cpp" -nt "$driver" ] || rebuild=1
 for lib in "${libs[@]}"; do [ "$lib" -nt "$driver" ] && rebuild=1; done
 if [ "$rebuild" -eq 1 ]; then
-    g++ -std=c++20 -O2 -Wall -Wextra -Werror -I"$root/src" "$here/library_list.cpp" \
+    # It drives the host through its interface, as the host bridge does.
+    g++ -std=c++20 -O2 -Wall -Wextra -Werror -DIZEL_MEDIAHOST_API -I"$root/src" \
+        "$here/library_list.cpp" \
         -Wl,--start-group "${libs[@]}" -Wl,--end-group \
         $(pkg-config --libs libavformat libavcodec libswresample libavutil taglib sqlite3 \
             libcdio libcdio_paranoia portaudio-2.0) -lpthread -o "$driver"

@@ -9,6 +9,7 @@
 #include "host/sdk_context.h"
 #include "platform/file_move.h"
 #include "platform/file_utils.h"
+#include "platform/files.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
 #include "platform/text_utils.h"
@@ -85,17 +86,6 @@ void raiseIssue(ItunesSdkEngineLink* engine, int code, const std::string& text) 
                      text.c_str());
     if (engine->issueMessage)
         engine->issueMessage(engine->window, code, text);
-}
-
-int fileExists(const std::string& path) {
-    int exists = 0;
-    fileExists_Wide(path, exists);
-    return exists;
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Copies the backup over the preferences file (its link target when it is a
@@ -329,7 +319,7 @@ int itunesSdkPrefsBackup(ItunesSdkEngineLink* engine, int& done) {
     std::string prefsPath, backupPath;
     if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
         return NOT_OKAY;
-    if (isRegularFile(backupPath)) {
+    if (files::isFile(backupPath)) {
         // Only a run that ended without its restore leaves a backup behind:
         // it holds the user's own file, and the preferences file still has
         // that run's edit. The user's file goes back; the backup stays.
@@ -337,7 +327,7 @@ int itunesSdkPrefsBackup(ItunesSdkEngineLink* engine, int& done) {
         done = 1;
         return OKAY;
     }
-    if (!fileExists(prefsPath)) {
+    if (!files::exists(prefsPath)) {
         raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_NOT_FOUND, prefsPath);
         return OKAY;
     }
@@ -400,7 +390,7 @@ int itunesSdkPrefsRestore(ItunesSdkEngineLink* engine, int& done) {
     std::string prefsPath, backupPath;
     if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
         return NOT_OKAY;
-    if (!fileExists(backupPath)) {
+    if (!files::exists(backupPath)) {
         raiseIssue(engine, ITUNES_SDK_ISSUE_PREFS_BACKUP_NOT_FOUND, backupPath);
         return OKAY;
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
 #include "host/call_layer.h"
 #include "platform/status.h"
@@ -60,10 +61,107 @@ int createArtworkFile(const std::string& path) {
     return ::close(fd) == 0 ? OKAY : NOT_OKAY;
 }
 
+// The details a track carries, once, in the order the host is asked for
+// them: X(interface, host property, record field, member, kind, use).
+// kind: Fixed (a text of the record's fixed width), Owned (a text the record
+// holds whole), Number, or Flag (the host's boolean); use: Kept (written onto
+// the enhanced track and compared with it), Copied (written, not compared)
+// or Read (only read). The track's own details:
+#define TRACK_DETAILS(X)                                                    \
+    X(IITTrack, Name, Name, name, Fixed, Copied)                            \
+    X(IITTrack, BitRate, Bitrate, bitRate, Number, Read)                    \
+    X(IITTrack, BPM, BPM, bpm, Number, Kept)                                \
+    X(IITTrack, Compilation, IsCompilation, compilation, Flag, Kept)        \
+    X(IITTrack, DiscCount, DiscCount, discCount, Number, Kept)              \
+    X(IITTrack, DiscNumber, DiscNumber, discNumber, Number, Kept)           \
+    X(IITTrack, Duration, DurationInSeconds, durationSeconds, Number, Read) \
+    X(IITTrack, Rating, Rating, rating, Number, Kept)                       \
+    X(IITTrack, SampleRate, SampleRate, sampleRate, Number, Read)           \
+    X(IITTrack, Size, Size, size, Number, Read)                             \
+    X(IITTrack, TrackCount, TrackCount, trackCount, Number, Kept)           \
+    X(IITTrack, TrackNumber, TrackNumber, trackNumber, Number, Kept)        \
+    X(IITTrack, Year, YearRecorded, year, Number, Kept)                     \
+    X(IITTrack, Album, Album, album, Fixed, Kept)                           \
+    X(IITTrack, Artist, Artist, artist, Fixed, Kept)                        \
+    X(IITTrack, Comment, Comment, comment, Owned, Copied)                   \
+    X(IITTrack, Composer, Composer, composer, Owned, Kept)                  \
+    X(IITTrack, Genre, Genre, genre, Fixed, Kept)                           \
+    X(IITTrack, Grouping, Grouping, grouping, Fixed, Copied)                \
+    X(IITTrack, Time, Time, time, Fixed, Read)
+// The file track's details (a WAV track is given none of them); the lyrics
+// come apart, after these when read and before them when written.
+#define FILE_TRACK_DETAILS(X)                                                             \
+    X(IITFileOrCDTrack, Category, Category, category, Fixed, Copied)                      \
+    X(IITFileOrCDTrack, Description, Description, description, Owned, Kept)               \
+    X(IITFileOrCDTrack, LongDescription, LongDescription, longDescription, Owned, Kept)   \
+    X(IITFileOrCDTrack, AlbumArtist, AlbumArtist, albumArtist, Fixed, Kept)               \
+    X(IITFileOrCDTrack, Show, ShowName, show, Fixed, Kept)                                \
+    X(IITFileOrCDTrack, SortAlbum, SortAlbum, sortAlbum, Fixed, Copied)                   \
+    X(IITFileOrCDTrack, SortAlbumArtist, SortAlbumArtist, sortAlbumArtist, Fixed, Copied) \
+    X(IITFileOrCDTrack, SortArtist, SortArtist, sortArtist, Fixed, Copied)                \
+    X(IITFileOrCDTrack, SortComposer, SortComposer, sortComposer, Fixed, Copied)          \
+    X(IITFileOrCDTrack, SortName, SortName, sortName, Fixed, Copied)                      \
+    X(IITFileOrCDTrack, SortShow, SortShowName, sortShow, Fixed, Copied)
+#define LYRICS_DETAIL(X) X(IITFileOrCDTrack, Lyrics, Lyrics, lyrics, Owned, Kept)
+
+// What each kind of detail is while it travels between host and record.
+struct Fixed {
+    using Host = std::string;
+    static std::string fromHost(const std::string& v) { return v; }
+};
+struct Owned : Fixed {};
+struct Number {
+    using Host = int32_t;
+    static int32_t fromHost(int32_t v) { return v; }
+};
+struct Flag {
+    using Host = VARIANT_BOOL;
+    static int32_t fromHost(VARIANT_BOOL v) { return v; }
+};
+
+// Per use: what is written back (Kept, Copied) and what is compared (Kept).
+#define DETAIL_IF_WRITTEN_Kept(...) __VA_ARGS__
+#define DETAIL_IF_WRITTEN_Copied(...) __VA_ARGS__
+#define DETAIL_IF_WRITTEN_Read(...)
+#define DETAIL_IF_COMPARED_Kept(...) __VA_ARGS__
+#define DETAIL_IF_COMPARED_Copied(...)
+#define DETAIL_IF_COMPARED_Read(...)
+
 // The original's text begins the enhanced one, without regard to case.
 bool beginsWith(const std::string& enhanced, const std::string& original) {
     const size_t n = textCountChars(original);
     return n == 0 || textCompare(original, enhanced, n, false) == 0;
+}
+
+// The enhanced track keeps the original's detail: a text may have more at
+// its end (the name's suffix, a comment's note), a number is the same.
+template <class Kind>
+bool sameDetail(const std::string& original, const std::string& enhanced) {
+    return beginsWith(enhanced, original);
+}
+template <class Kind>
+bool sameDetail(int32_t original, int32_t enhanced) {
+    return original == enhanced;
+}
+
+// Whether the record can hand the detail out: a fixed-width text must be
+// shorter than its width.
+template <class Kind>
+bool fitsRecord(const std::string& text) {
+    return !std::is_same_v<Kind, Fixed> || textCountChars(text) < SONG_DETAILS_TEXT_WIDTH;
+}
+template <class Kind>
+bool fitsRecord(int32_t) {
+    return true;
+}
+
+// The object a detail is read from or written to.
+template <class I>
+I* objectOf(IITTrack* track, IITFileOrCDTrack* fileTrack) {
+    if constexpr (std::is_same_v<I, IITTrack>)
+        return track;
+    else
+        return fileTrack;
 }
 
 }  // namespace
@@ -159,10 +257,8 @@ int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
     }
     IITFileOrCDTrack* f = fileTrack.get();
 
-    std::string name, album, artist, comment, composer, genre, grouping, time;
-    int32_t bitRate = 0, bpm = 0, discCount = 0, discNumber = 0, duration = 0, rating = 0,
-            sampleRate = 0, size = 0, trackCount = 0, trackNumber = 0, year = 0;
-    VARIANT_BOOL compilation = VARIANT_FALSE;
+    // Everything is read first, then kept in the record.
+    SongDetails values;
     std::shared_ptr<IITArtworkCollection> artworks;
     int32_t artworkCount = 0;
 #define READ(wrapper, ...)                                          \
@@ -170,26 +266,13 @@ int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
         itunesSdkTrace(context, GET_TRACE "%s() failed", #wrapper); \
         return NOT_OKAY;                                            \
     }
-    READ(itunesSdk_IITTrack_get_Name, t, name)
-    READ(itunesSdk_IITTrack_get_BitRate, t, bitRate)
-    READ(itunesSdk_IITTrack_get_BPM, t, bpm)
-    READ(itunesSdk_IITTrack_get_Compilation, t, compilation)
-    READ(itunesSdk_IITTrack_get_DiscCount, t, discCount)
-    READ(itunesSdk_IITTrack_get_DiscNumber, t, discNumber)
-    READ(itunesSdk_IITTrack_get_Duration, t, duration)
-    READ(itunesSdk_IITTrack_get_Rating, t, rating)
-    READ(itunesSdk_IITTrack_get_SampleRate, t, sampleRate)
-    READ(itunesSdk_IITTrack_get_Size, t, size)
-    READ(itunesSdk_IITTrack_get_TrackCount, t, trackCount)
-    READ(itunesSdk_IITTrack_get_TrackNumber, t, trackNumber)
-    READ(itunesSdk_IITTrack_get_Year, t, year)
-    READ(itunesSdk_IITTrack_get_Album, t, album)
-    READ(itunesSdk_IITTrack_get_Artist, t, artist)
-    READ(itunesSdk_IITTrack_get_Comment, t, comment)
-    READ(itunesSdk_IITTrack_get_Composer, t, composer)
-    READ(itunesSdk_IITTrack_get_Genre, t, genre)
-    READ(itunesSdk_IITTrack_get_Grouping, t, grouping)
-    READ(itunesSdk_IITTrack_get_Time, t, time)
+#define READ_DETAIL(I, Property, Field, member, Kind, use)             \
+    {                                                                  \
+        Kind::Host value{};                                            \
+        READ(itunesSdk_##I##_get_##Property, objectOf<I>(t, f), value) \
+        values.member = Kind::fromHost(value);                         \
+    }
+    TRACK_DETAILS(READ_DETAIL)
     READ(itunesSdk_IITTrack_get_Artwork, t, artworks)
     READ(itunesSdk_IITArtworkCollection_get_Count, artworks.get(), artworkCount)
 
@@ -206,24 +289,12 @@ int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
         }
         READ(itunesSdk_IITArtwork_SaveArtworkToFile, artwork.get(), artworkFile)
     }
-
-    std::string category, description, longDescription, albumArtist, show, sortAlbum,
-        sortAlbumArtist, sortArtist, sortComposer, sortName, sortShow, lyrics;
-    READ(itunesSdk_IITFileOrCDTrack_get_Category, f, category)
-    READ(itunesSdk_IITFileOrCDTrack_get_Description, f, description)
-    READ(itunesSdk_IITFileOrCDTrack_get_LongDescription, f, longDescription)
-    READ(itunesSdk_IITFileOrCDTrack_get_AlbumArtist, f, albumArtist)
-    READ(itunesSdk_IITFileOrCDTrack_get_Show, f, show)
-    READ(itunesSdk_IITFileOrCDTrack_get_SortAlbum, f, sortAlbum)
-    READ(itunesSdk_IITFileOrCDTrack_get_SortAlbumArtist, f, sortAlbumArtist)
-    READ(itunesSdk_IITFileOrCDTrack_get_SortArtist, f, sortArtist)
-    READ(itunesSdk_IITFileOrCDTrack_get_SortComposer, f, sortComposer)
-    READ(itunesSdk_IITFileOrCDTrack_get_SortName, f, sortName)
-    READ(itunesSdk_IITFileOrCDTrack_get_SortShow, f, sortShow)
+    FILE_TRACK_DETAILS(READ_DETAIL)
     const std::string upper = textToUpper(extension);
     if (upper != "WAV" && upper != "CDA") {
-        READ(itunesSdk_IITFileOrCDTrack_get_Lyrics, f, lyrics)
+        LYRICS_DETAIL(READ_DETAIL)
     }
+#undef READ_DETAIL
 #undef READ
 
 #define STORE(setter, ...)                                         \
@@ -231,40 +302,14 @@ int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
         itunesSdkTrace(context, GET_TRACE "%s() failed", #setter); \
         return NOT_OKAY;                                           \
     }
-    STORE(songDetailsSetName, name)
-    STORE(songDetailsSetAlbum, album)
-    STORE(songDetailsSetArtist, artist)
-    STORE(songDetailsSetComment, comment)
-    STORE(songDetailsSetComposer, composer)
-    STORE(songDetailsSetGenre, genre)
-    STORE(songDetailsSetGrouping, grouping)
-    STORE(songDetailsSetTime, time)
-    STORE(songDetailsSetBitrate, bitRate)
-    STORE(songDetailsSetSize, size)
-    STORE(songDetailsSetBPM, bpm)
-    STORE(songDetailsSetDiscCount, discCount)
-    STORE(songDetailsSetDiscNumber, discNumber)
-    STORE(songDetailsSetDurationInSeconds, duration)
-    STORE(songDetailsSetRating, rating)
-    STORE(songDetailsSetSampleRate, sampleRate)
-    STORE(songDetailsSetTrackCount, trackCount)
-    STORE(songDetailsSetTrackNumber, trackNumber)
-    STORE(songDetailsSetYearRecorded, year)
-    STORE(songDetailsSetIsCompilation, compilation)
+#define STORE_DETAIL(I, Property, Field, member, Kind, use) \
+    STORE(songDetailsSet##Field, values.member)
+    TRACK_DETAILS(STORE_DETAIL)
     STORE(songDetailsSetArtworkFile, artworkFile)
     STORE(songDetailsSetLocation, location)
-    STORE(songDetailsSetCategory, category)
-    STORE(songDetailsSetDescription, description)
-    STORE(songDetailsSetLongDescription, longDescription)
-    STORE(songDetailsSetAlbumArtist, albumArtist)
-    STORE(songDetailsSetShowName, show)
-    STORE(songDetailsSetSortAlbum, sortAlbum)
-    STORE(songDetailsSetSortAlbumArtist, sortAlbumArtist)
-    STORE(songDetailsSetSortArtist, sortArtist)
-    STORE(songDetailsSetSortComposer, sortComposer)
-    STORE(songDetailsSetSortName, sortName)
-    STORE(songDetailsSetSortShowName, sortShow)
-    STORE(songDetailsSetLyrics, lyrics)
+    FILE_TRACK_DETAILS(STORE_DETAIL)
+    LYRICS_DETAIL(STORE_DETAIL)
+#undef STORE_DETAIL
 #undef STORE
     return OKAY;
 }
@@ -301,72 +346,27 @@ int itunesSdkSetTrackInfoFromSongDetails(ItunesSdkContext* context, const TrackI
         return NOT_OKAY;
     }
 
-    std::string name, album, artist, genre, grouping, time, category, albumArtist, show, sortAlbum,
-        sortAlbumArtist, sortArtist, sortComposer, sortName, sortShow;
-    const std::string *comment = nullptr, *composer = nullptr, *description = nullptr,
-                      *longDescription = nullptr, *lyrics = nullptr;
-    int32_t bitRate = 0, bpm = 0, discCount = 0, discNumber = 0, duration = 0, rating = 0,
-            sampleRate = 0, trackCount = 0, trackNumber = 0, year = 0, compilation = 0;
-    constexpr size_t W = SONG_DETAILS_TEXT_WIDTH;
-#define GET(getter, ...)                                           \
-    if (getter(record, __VA_ARGS__) != OKAY) {                     \
-        itunesSdkTrace(context, SET_TRACE "%s() failed", #getter); \
-        return NOT_OKAY;                                           \
-    }
-    GET(songDetailsGetName, name, W)
-    GET(songDetailsGetAlbum, album, W)
-    GET(songDetailsGetArtist, artist, W)
-    GET(songDetailsGetComment, comment)
-    GET(songDetailsGetComposer, composer)
-    GET(songDetailsGetGenre, genre, W)
-    GET(songDetailsGetGrouping, grouping, W)
-    GET(songDetailsGetTime, time, W)
-    GET(songDetailsGetBitrate, bitRate)
-    GET(songDetailsGetBPM, bpm)
-    GET(songDetailsGetDiscCount, discCount)
-    GET(songDetailsGetDiscNumber, discNumber)
-    GET(songDetailsGetDurationInSeconds, duration)
-    GET(songDetailsGetRating, rating)
-    GET(songDetailsGetSampleRate, sampleRate)
-    GET(songDetailsGetTrackCount, trackCount)
-    GET(songDetailsGetTrackNumber, trackNumber)
-    GET(songDetailsGetYearRecorded, year)
-    GET(songDetailsGetIsCompilation, compilation)
-    GET(songDetailsGetCategory, category, W)
-    GET(songDetailsGetDescription, description)
-    GET(songDetailsGetLongDescription, longDescription)
-    GET(songDetailsGetAlbumArtist, albumArtist, W)
-    GET(songDetailsGetShowName, show, W)
-    GET(songDetailsGetSortAlbum, sortAlbum, W)
-    GET(songDetailsGetSortAlbumArtist, sortAlbumArtist, W)
-    GET(songDetailsGetSortArtist, sortArtist, W)
-    GET(songDetailsGetSortComposer, sortComposer, W)
-    GET(songDetailsGetSortName, sortName, W)
-    GET(songDetailsGetSortShowName, sortShow, W)
-    GET(songDetailsGetLyrics, lyrics)
-#undef GET
+    // Every detail to be written must be one the record can give.
+#define CHECK_DETAIL(I, Property, Field, member, Kind, use)                        \
+    DETAIL_IF_WRITTEN_##use(if (!fitsRecord<Kind>(record->member)) {               \
+        itunesSdkTrace(context, SET_TRACE "%s() failed", "songDetailsGet" #Field); \
+        return NOT_OKAY;                                                           \
+    })
+    TRACK_DETAILS(CHECK_DETAIL)
+    FILE_TRACK_DETAILS(CHECK_DETAIL)
+#undef CHECK_DETAIL
 
     IITTrack* t = track.get();
+    IITFileOrCDTrack* f = fileTrack.get();
 #define PUT(wrapper, ...)                                           \
     if (wrapper(context, __VA_ARGS__) != S_OK) {                    \
         itunesSdkTrace(context, SET_TRACE "%s() failed", #wrapper); \
         return NOT_OKAY;                                            \
     }
-    PUT(itunesSdk_IITTrack_put_Name, t, name)
-    PUT(itunesSdk_IITTrack_put_BPM, t, bpm)
-    PUT(itunesSdk_IITTrack_put_Compilation, t, static_cast<VARIANT_BOOL>(compilation))
-    PUT(itunesSdk_IITTrack_put_DiscCount, t, discCount)
-    PUT(itunesSdk_IITTrack_put_DiscNumber, t, discNumber)
-    PUT(itunesSdk_IITTrack_put_Rating, t, rating)
-    PUT(itunesSdk_IITTrack_put_TrackCount, t, trackCount)
-    PUT(itunesSdk_IITTrack_put_TrackNumber, t, trackNumber)
-    PUT(itunesSdk_IITTrack_put_Year, t, year)
-    PUT(itunesSdk_IITTrack_put_Album, t, album)
-    PUT(itunesSdk_IITTrack_put_Artist, t, artist)
-    PUT(itunesSdk_IITTrack_put_Comment, t, *comment)
-    PUT(itunesSdk_IITTrack_put_Composer, t, *composer)
-    PUT(itunesSdk_IITTrack_put_Genre, t, genre)
-    PUT(itunesSdk_IITTrack_put_Grouping, t, grouping)
+#define PUT_DETAIL(I, Property, Field, member, Kind, use)                          \
+    DETAIL_IF_WRITTEN_##use(PUT(itunesSdk_##I##_put_##Property, objectOf<I>(t, f), \
+                                static_cast<Kind::Host>(record->member)))
+    TRACK_DETAILS(PUT_DETAIL)
 
     std::string upper;
     if (pstrToUpper_Wide(extension, upper) != OKAY) {
@@ -376,19 +376,9 @@ int itunesSdkSetTrackInfoFromSongDetails(ItunesSdkContext* context, const TrackI
     if (upper == "WAV")
         return OKAY;
 
-    IITFileOrCDTrack* f = fileTrack.get();
-    PUT(itunesSdk_IITFileOrCDTrack_put_Lyrics, f, *lyrics)
-    PUT(itunesSdk_IITFileOrCDTrack_put_Category, f, category)
-    PUT(itunesSdk_IITFileOrCDTrack_put_Description, f, *description)
-    PUT(itunesSdk_IITFileOrCDTrack_put_LongDescription, f, *longDescription)
-    PUT(itunesSdk_IITFileOrCDTrack_put_AlbumArtist, f, albumArtist)
-    PUT(itunesSdk_IITFileOrCDTrack_put_Show, f, show)
-    PUT(itunesSdk_IITFileOrCDTrack_put_SortAlbum, f, sortAlbum)
-    PUT(itunesSdk_IITFileOrCDTrack_put_SortAlbumArtist, f, sortAlbumArtist)
-    PUT(itunesSdk_IITFileOrCDTrack_put_SortArtist, f, sortArtist)
-    PUT(itunesSdk_IITFileOrCDTrack_put_SortComposer, f, sortComposer)
-    PUT(itunesSdk_IITFileOrCDTrack_put_SortName, f, sortName)
-    PUT(itunesSdk_IITFileOrCDTrack_put_SortShow, f, sortShow)
+    LYRICS_DETAIL(PUT_DETAIL)
+    FILE_TRACK_DETAILS(PUT_DETAIL)
+#undef PUT_DETAIL
 #undef PUT
     return OKAY;
 }
@@ -412,16 +402,14 @@ int songDetailsCompare(SongDetails* original, SongDetails* enhanced, int& equal)
         return NOT_OKAY;
     const SongDetails& o = *original;
     const SongDetails& e = *enhanced;
-    const bool texts = beginsWith(e.album, o.album) && beginsWith(e.artist, o.artist) &&
-                       beginsWith(e.composer, o.composer) && beginsWith(e.genre, o.genre) &&
-                       beginsWith(e.albumArtist, o.albumArtist) && beginsWith(e.show, o.show) &&
-                       beginsWith(e.lyrics, o.lyrics) && beginsWith(e.description, o.description) &&
-                       beginsWith(e.longDescription, o.longDescription);
-    const bool numbers = o.bpm == e.bpm && o.discCount == e.discCount &&
-                         o.discNumber == e.discNumber && o.rating == e.rating &&
-                         o.trackCount == e.trackCount && o.trackNumber == e.trackNumber &&
-                         o.year == e.year && o.compilation == e.compilation;
-    equal = texts && numbers ? 1 : 0;
+    bool same = true;
+#define COMPARE_DETAIL(I, Property, Field, member, Kind, use) \
+    DETAIL_IF_COMPARED_##use(same = same && sameDetail<Kind>(o.member, e.member);)
+    TRACK_DETAILS(COMPARE_DETAIL)
+    FILE_TRACK_DETAILS(COMPARE_DETAIL)
+    LYRICS_DETAIL(COMPARE_DETAIL)
+#undef COMPARE_DETAIL
+    equal = same ? 1 : 0;
     return OKAY;
 }
 

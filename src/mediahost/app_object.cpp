@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "mediahost/collection_object.h"
 #include "mediahost/extra_sources.h"
 #include "mediahost/host_core.h"
 #include "mediahost/host_paths.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace mediahost {
 
@@ -20,82 +22,42 @@ using CorePtr = std::shared_ptr<HostCore>;
 constexpr int32_t kVersionMajor = 1;
 constexpr int32_t kVersionMinor = 5;
 
-class EncoderCollection final : public IITEncoderCollection {
+HRESULT encoderItem(const CorePtr& core, const std::string& name,
+                    std::shared_ptr<IITEncoder>& encoder) {
+    encoder = makeEncoderObject(core, name);
+    return S_OK;
+}
+
+class EncoderCollection final
+    : public CollectionObject<IITEncoderCollection, IITEncoder, std::string> {
   public:
-    explicit EncoderCollection(CorePtr core) : core_(std::move(core)) {}
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITEncoderCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = core_->codec->encoderCount();
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITEncoder>& encoder) override {
-        encoder.reset();
-        HostCore::Call call(*core_, "IITEncoderCollection", "get_Item", false);
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || index > core_->codec->encoderCount())
-            return E_INVALIDARG;
-        encoder = makeEncoderObject(core_, core_->codec->encoderName(index - 1));
-        return S_OK;
-    }
+    explicit EncoderCollection(CorePtr core)
+        : CollectionObject(core, encoderNames(*core), encoderItem) {}
+
     HRESULT get_ItemByName(const std::string& name, std::shared_ptr<IITEncoder>& encoder) override {
-        HostCore::Call call(*core_, "IITEncoderCollection", "get_ItemByName", false);
+        HostCore::Call call(*core_, kInterfaceName, "get_ItemByName", false);
         if (call.failed())
             return call.hr();
         encoder = makeEncoderObject(core_, name);
         return encoder ? S_OK : S_FALSE;
     }
 
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITEncoderCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
-
   private:
-    CorePtr core_;
+    static std::vector<std::string> encoderNames(HostCore& core) {
+        std::vector<std::string> names;
+        for (int i = 0; i < core.codec().encoderCount(); ++i)
+            names.push_back(core.codec().encoderName(i));
+        return names;
+    }
 };
 
-class SourceCollection final : public IITSourceCollection {
-  public:
-    SourceCollection(CorePtr core, std::vector<int32_t> ids)
-        : core_(std::move(core)), ids_(std::move(ids)) {}
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITSourceCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = static_cast<int32_t>(ids_.size());
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITSource>& source) override {
-        source.reset();
-        HostCore::Call call(*core_, "IITSourceCollection", "get_Item", false);
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || static_cast<size_t>(index) > ids_.size())
-            return E_INVALIDARG;
-        source = makeSourceObject(core_, ids_[static_cast<size_t>(index) - 1]);
-        return S_OK;
-    }
+HRESULT sourceItem(const CorePtr& core, const int32_t& sourceId,
+                   std::shared_ptr<IITSource>& source) {
+    source = makeSourceObject(core, sourceId);
+    return S_OK;
+}
 
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITSourceCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
-
-  private:
-    CorePtr core_;
-    std::vector<int32_t> ids_;
-};
+using SourceCollection = CollectionObject<IITSourceCollection, IITSource, int32_t>;
 
 // Reads the four ids of a track handed in by a caller (outside the lock).
 HRESULT idsOf(const std::shared_ptr<IITTrack>& track, EntryIds& ids) {
@@ -122,11 +84,11 @@ class ControlObject final : public IMediaHostControl {
             return call.hr();
         std::vector<SelectionEntry> selection;
         for (const EntryIds& e : entries) {
-            if (core_->trackIn(e.playlistId, e.trackId, e.dbId) == nullptr)
+            if (core_->library().trackIn(e.playlistId, e.trackId, e.dbId) == nullptr)
                 return ITUNES_E_OBJECTDELETED;
             selection.push_back({e.playlistId, e.trackId});
         }
-        return core_->setSelection(std::move(selection)) ? S_OK : E_FAIL;
+        return core_->library().setSelection(std::move(selection)) ? S_OK : E_FAIL;
     }
 
     HRESULT ImportFile(const std::string& path, std::shared_ptr<IITTrack>& track,
@@ -136,11 +98,11 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "ImportFile", false);
         if (call.failed())
             return call.hr();
-        const HostCore::ImportProbe probe = core_->probeImport(path);
+        const MediaLibrary::ImportProbe probe = core_->library().probeImport(path);
         if (call.acquire() != S_OK)
             return call.hr();
         int32_t id = 0;
-        const HRESULT hr = core_->addImported(probe, id, reason);
+        const HRESULT hr = core_->library().addImported(probe, id, reason);
         if (id != 0)
             track = libraryEntry(id);
         return hr;
@@ -151,7 +113,8 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "AddTrackInfo");
         if (call.failed())
             return call.hr();
-        const int32_t id = core_->addTrack(core_->lib.librarySourceId, info);
+        const int32_t id =
+            core_->library().addTrack(core_->library().model().librarySourceId, info);
         if (id == 0)
             return E_FAIL;
         track = libraryEntry(id);
@@ -166,12 +129,12 @@ class ControlObject final : public IMediaHostControl {
             return call.hr();
         if (!smartRuleValid(rule))
             return E_INVALIDARG;
-        const int32_t id =
-            core_->createPlaylist(core_->lib.librarySourceId, name, ITPlaylistKindUser,
-                                  ITUserPlaylistSpecialKindNone, true, rule);
+        const int32_t id = core_->library().createPlaylist(
+            core_->library().model().librarySourceId, name, ITPlaylistKindUser,
+            ITUserPlaylistSpecialKindNone, true, rule);
         if (id == 0)
             return E_FAIL;
-        playlist = makePlaylistObject(core_, *core_->playlist(id));
+        playlist = makePlaylistObject(core_, *core_->library().playlist(id));
         return S_OK;
     }
 
@@ -183,7 +146,7 @@ class ControlObject final : public IMediaHostControl {
             return call.hr();
         if (kind != ITSourceKindIPod && kind != ITSourceKindAudioCD && kind != ITSourceKindDevice)
             return E_INVALIDARG;
-        const int32_t id = core_->attachSource(kind, name);
+        const int32_t id = core_->library().attachSource(kind, name);
         if (id == 0)
             return E_FAIL;
         source = makeSourceObject(core_, id);
@@ -200,9 +163,9 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "DetachSource");
         if (call.failed())
             return call.hr();
-        if (s == core_->lib.librarySourceId)
+        if (s == core_->library().model().librarySourceId)
             return E_INVALIDARG;
-        return core_->detachSource(s) ? S_OK : E_FAIL;
+        return core_->library().detachSource(s) ? S_OK : E_FAIL;
     }
 
     HRESULT InsertDisc(const std::string& discSource, std::shared_ptr<IITSource>& disc,
@@ -217,7 +180,7 @@ class ControlObject final : public IMediaHostControl {
         if (call.acquire() != S_OK)
             return call.hr();
         int32_t id = 0;
-        const HRESULT hr = core_->insertDisc(contents, id, reason);
+        const HRESULT hr = core_->library().insertDisc(contents, id, reason);
         if (hr == S_OK)
             disc = makeSourceObject(core_, id);
         return hr;
@@ -230,7 +193,7 @@ class ControlObject final : public IMediaHostControl {
         if (call.failed())
             return call.hr();
         std::vector<ImportedSong> songs;
-        if (!scanDeviceFolder(*core_->codec, folder, songs, reason))
+        if (!scanDeviceFolder(core_->codec(), folder, songs, reason))
             return E_FAIL;
         if (call.acquire() != S_OK)
             return call.hr();
@@ -240,7 +203,8 @@ class ControlObject final : public IMediaHostControl {
             shown = (path.has_filename() ? path : path.parent_path()).filename().string();
         }
         int32_t id = 0;
-        const HRESULT hr = core_->attachDevice(shown.empty() ? "iPod" : shown, songs, id, reason);
+        const HRESULT hr =
+            core_->library().attachDevice(shown.empty() ? "iPod" : shown, songs, id, reason);
         if (hr == S_OK)
             device = makeSourceObject(core_, id);
         return hr;
@@ -258,16 +222,16 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "AddSourceTrack");
         if (call.failed())
             return call.hr();
-        const SourceRec* src = core_->source(s);
+        const SourceRec* src = core_->library().source(s);
         if (src == nullptr)
             return ITUNES_E_OBJECTDELETED;
-        if (s == core_->lib.librarySourceId || src->playlists.empty())
+        if (s == core_->library().model().librarySourceId || src->playlists.empty())
             return E_INVALIDARG;
         const int32_t playlistId = src->playlists.front();
-        const int32_t id = core_->addTrack(s, info);
+        const int32_t id = core_->library().addTrack(s, info);
         if (id == 0)
             return E_FAIL;
-        track = makeTrackObject(core_, {s, playlistId, id, core_->track(id)->dbId});
+        track = makeTrackObject(core_, {s, playlistId, id, core_->library().track(id)->dbId});
         return S_OK;
     }
 
@@ -275,14 +239,14 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "get_DataFolder", false);
         if (call.failed())
             return call.hr();
-        folder = core_->dataFolder;
+        folder = core_->dataFolder();
         return S_OK;
     }
     HRESULT get_MediaFolder(std::string& folder) override {
         HostCore::Call call(*core_, kInterfaceName, "get_MediaFolder", false);
         if (call.failed())
             return call.hr();
-        folder = core_->mediaFolder;
+        folder = core_->mediaFolder();
         return S_OK;
     }
     HRESULT GetTrackInfo(const std::shared_ptr<IITTrack>& track, TrackInfo& info) override {
@@ -293,7 +257,7 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "GetTrackInfo");
         if (call.failed())
             return call.hr();
-        const TrackRec* t = core_->trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        const TrackRec* t = core_->library().trackIn(ids.playlistId, ids.trackId, ids.dbId);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         info = t->info;
@@ -317,7 +281,7 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "get_LastConversionError");
         if (call.failed())
             return call.hr();
-        reason = core_->lastConversionError;
+        reason = core_->conversions().lastError();
         return S_OK;
     }
 
@@ -332,8 +296,9 @@ class ControlObject final : public IMediaHostControl {
 
   private:
     std::shared_ptr<IITTrack> libraryEntry(int32_t trackId) {
-        return makeTrackObject(core_, {core_->lib.librarySourceId, core_->lib.libraryPlaylistId,
-                                       trackId, core_->track(trackId)->dbId});
+        return makeTrackObject(core_, {core_->library().model().librarySourceId,
+                                       core_->library().model().libraryPlaylistId, trackId,
+                                       core_->library().track(trackId)->dbId});
     }
 
     CorePtr core_;
@@ -366,7 +331,7 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_CurrentEncoder");
         if (call.failed())
             return call.hr();
-        encoder = makeEncoderObject(core_, core_->currentEncoder);
+        encoder = makeEncoderObject(core_, core_->currentEncoder());
         return encoder ? S_OK : E_FAIL;
     }
     HRESULT put_CurrentEncoder(const std::shared_ptr<IITEncoder>& encoder) override {
@@ -381,7 +346,7 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (!makeEncoderObject(core_, name))
             return E_INVALIDARG;
-        core_->currentEncoder = name;
+        core_->setCurrentEncoder(name);
         return S_OK;
     }
 
@@ -390,22 +355,23 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_LibraryPlaylist");
         if (call.failed())
             return call.hr();
-        playlist = std::dynamic_pointer_cast<IITLibraryPlaylist>(
-            makePlaylistObject(core_, *core_->playlist(core_->lib.libraryPlaylistId)));
+        playlist = std::dynamic_pointer_cast<IITLibraryPlaylist>(makePlaylistObject(
+            core_, *core_->library().playlist(core_->library().model().libraryPlaylistId)));
         return S_OK;
     }
     HRESULT get_LibrarySource(std::shared_ptr<IITSource>& source) override {
         HostCore::Call call(*core_, kInterfaceName, "get_LibrarySource");
         if (call.failed())
             return call.hr();
-        source = makeSourceObject(core_, core_->lib.librarySourceId);
+        source = makeSourceObject(core_, core_->library().model().librarySourceId);
         return S_OK;
     }
     HRESULT get_Sources(std::shared_ptr<IITSourceCollection>& sources) override {
         HostCore::Call call(*core_, kInterfaceName, "get_Sources");
         if (call.failed())
             return call.hr();
-        sources = std::make_shared<SourceCollection>(core_, core_->lib.sourceOrder);
+        sources = std::make_shared<SourceCollection>(core_, core_->library().model().sourceOrder,
+                                                     sourceItem);
         return S_OK;
     }
     HRESULT get_SelectedTracks(std::shared_ptr<IITTrackCollection>& tracks) override {
@@ -414,10 +380,10 @@ class AppObject final : public IiTunes {
         if (call.failed())
             return call.hr();
         std::vector<EntryIds> entries;
-        for (const SelectionEntry& e : core_->lib.selection) {
-            const PlaylistRec* p = core_->playlist(e.playlistId);
-            const TrackRec* t = core_->track(e.trackId);
-            if (p != nullptr && t != nullptr && core_->contains(*p, *t))
+        for (const SelectionEntry& e : core_->library().model().selection) {
+            const PlaylistRec* p = core_->library().playlist(e.playlistId);
+            const TrackRec* t = core_->library().track(e.trackId);
+            if (p != nullptr && t != nullptr && core_->library().contains(*p, *t))
                 entries.push_back({p->sourceId, p->id, t->id, t->dbId});
         }
         if (entries.empty())
@@ -431,21 +397,21 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "GetITObjectByID");
         if (call.failed())
             return call.hr();
-        const SourceRec* src = core_->source(s);
+        const SourceRec* src = core_->library().source(s);
         if (src == nullptr)
             return S_FALSE;
         if (p == 0 && t == 0 && d == 0) {
             object = makeSourceObject(core_, s);
             return S_OK;
         }
-        const PlaylistRec* pl = core_->playlist(p);
+        const PlaylistRec* pl = core_->library().playlist(p);
         if (pl == nullptr || pl->sourceId != s)
             return S_FALSE;
         if (t == 0 && d == 0) {
             object = makePlaylistObject(core_, *pl);
             return S_OK;
         }
-        if (core_->trackIn(p, t, d) == nullptr)
+        if (core_->library().trackIn(p, t, d) == nullptr)
             return S_FALSE;
         object = makeTrackObject(core_, {s, p, t, d});
         return S_OK;
@@ -466,12 +432,12 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (path.empty())
             return E_INVALIDARG;
-        if (core_->runningConversion)
+        if (core_->conversions().busy())
             return ITUNES_E_CONVERSIONINPROGRESS;
         auto op = std::make_shared<ConvertOp>();
         op->input = path;
         op->fromTrack = false;
-        op->sourceInfo.name = fileStem(path);
+        op->sourceInfo.name = files::stem(path);
         return start(op, status);
     }
     HRESULT ConvertTrack2(const std::shared_ptr<IITTrack>& track,
@@ -484,9 +450,9 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (hr != S_OK)
             return hr;
-        if (core_->runningConversion)
+        if (core_->conversions().busy())
             return ITUNES_E_CONVERSIONINPROGRESS;
-        const TrackRec* t = core_->trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        const TrackRec* t = core_->library().trackIn(ids.playlistId, ids.trackId, ids.dbId);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         if (t->info.kind != ITTrackKindFile && t->info.kind != ITTrackKindCD)
@@ -503,128 +469,53 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "PlayFile");
         if (call.failed())
             return call.hr();
-        Library& lib = core_->lib;
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr)
-            return E_INVALIDARG;
-        const std::string canonical(resolved);
-        std::free(resolved);
-        int32_t trackId = 0;
-        const auto known = lib.byLocation.find(canonical);
-        if (known != lib.byLocation.end()) {
-            trackId = known->second;
-        } else {
-            MediaProbe probe;
-            std::string why;
-            if (!core_->codec->probe(canonical, probe, why))
-                return E_FAIL;
-            // A file from outside the library plays as a track of its own
-            // that is never stored.
-            TrackRec loose;
-            loose.id = core_->allocateId();
-            loose.dbId = core_->allocateId();
-            loose.sourceId = lib.librarySourceId;
-            loose.loose = true;
-            loose.info.location = canonical;
-            loose.info.name = probe.name.empty() ? fileStem(canonical) : probe.name;
-            loose.info.durationMs = probe.durationMs;
-            loose.info.bitRate = probe.bitRate;
-            loose.info.sampleRate = probe.sampleRate;
-            loose.info.channels = probe.channels;
-            loose.info.size = probe.size;
-            trackId = loose.id;
-            lib.tracks.emplace(trackId, std::move(loose));
-        }
-        // The loose track played before goes away.
-        const TrackRec* previous = core_->track(core_->player.trackId);
-        if (previous != nullptr && previous->loose && previous->id != trackId)
-            lib.tracks.erase(previous->id);
-        core_->player = PlayerState{};
-        core_->player.trackId = trackId;
-        core_->player.playlistId = lib.libraryPlaylistId;
-        core_->playerStart();
-        return S_OK;
+        return core_->playFile(path);
     }
     HRESULT Play() override {
         HostCore::Call call(*core_, kInterfaceName, "Play");
         if (call.failed())
             return call.hr();
-        PlayerState& player = core_->player;
-        core_->playerPositionMs();
-        if (player.state == ITPlayerStatePlaying)
-            return S_OK;
-        if (core_->track(player.trackId) == nullptr) {
-            // Nothing current: the first selected track, else the library's first.
-            const Library& lib = core_->lib;
-            player = PlayerState{};
-            if (!lib.selection.empty()) {
-                player.trackId = lib.selection.front().trackId;
-                player.playlistId = lib.selection.front().playlistId;
-            } else if (!lib.libraryOrder.empty()) {
-                player.trackId = lib.libraryOrder.front();
-                player.playlistId = lib.libraryPlaylistId;
-            } else {
-                return S_FALSE;
-            }
-        }
-        core_->playerStart();
-        return S_OK;
+        return core_->play();
     }
     HRESULT Pause() override {
         HostCore::Call call(*core_, kInterfaceName, "Pause");
         if (call.failed())
             return call.hr();
-        const int64_t position = core_->playerPositionMs();
-        core_->playerHalt();
-        core_->player.positionMs = position;
-        core_->player.state = ITPlayerStateStopped;
+        core_->player().pause();
         return S_OK;
     }
     HRESULT Stop() override {
         HostCore::Call call(*core_, kInterfaceName, "Stop");
         if (call.failed())
             return call.hr();
-        core_->playerHalt();
-        core_->player.state = ITPlayerStateStopped;
-        core_->player.positionMs = 0;
+        core_->player().stop();
         return S_OK;
     }
     HRESULT get_PlayerState(ITPlayerState& state) override {
         HostCore::Call call(*core_, kInterfaceName, "get_PlayerState");
         if (call.failed())
             return call.hr();
-        core_->playerPositionMs();
-        state = core_->player.state;
+        state = core_->player().state();
         return S_OK;
     }
     HRESULT get_PlayerPosition(int32_t& seconds) override {
         HostCore::Call call(*core_, kInterfaceName, "get_PlayerPosition");
         if (call.failed())
             return call.hr();
-        seconds = static_cast<int32_t>(core_->playerPositionMs() / 1000);
+        seconds = static_cast<int32_t>(core_->player().positionMs() / 1000);
         return S_OK;
     }
     HRESULT put_PlayerPosition(int32_t seconds) override {
         HostCore::Call call(*core_, kInterfaceName, "put_PlayerPosition");
         if (call.failed())
             return call.hr();
-        const TrackRec* t = core_->track(core_->player.trackId);
-        if (t == nullptr)
-            return E_FAIL;
-        if (seconds < 0)
-            return E_INVALIDARG;
-        int64_t ms = int64_t{seconds} * 1000;
-        if (t->info.durationMs > 0 && ms > t->info.durationMs)
-            ms = t->info.durationMs;
-        core_->playerSeek(ms);
-        core_->playerPositionMs();  // at the very end: stops
-        return S_OK;
+        return core_->player().seek(seconds);
     }
     HRESULT get_SoundVolume(int32_t& volume) override {
         HostCore::Call call(*core_, kInterfaceName, "get_SoundVolume");
         if (call.failed())
             return call.hr();
-        volume = core_->lib.volume;
+        volume = core_->library().model().volume;
         return S_OK;
     }
     HRESULT put_SoundVolume(int32_t volume) override {
@@ -633,8 +524,7 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (volume < 0 || volume > 100)
             return E_INVALIDARG;
-        core_->playerSetVolume(volume);
-        core_->store.setMeta("volume", volume);
+        core_->setVolume(volume);
         return S_OK;
     }
     HRESULT get_CurrentTrack(std::shared_ptr<IITTrack>& track) override {
@@ -642,9 +532,8 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_CurrentTrack");
         if (call.failed())
             return call.hr();
-        const PlayerState& player = core_->player;
-        const TrackRec* t = core_->track(player.trackId);
-        const PlaylistRec* p = core_->playlist(player.playlistId);
+        const TrackRec* t = core_->library().track(core_->player().trackId());
+        const PlaylistRec* p = core_->library().playlist(core_->player().playlistId());
         if (t == nullptr || p == nullptr)
             return S_FALSE;
         track = makeTrackObject(core_, {p->sourceId, p->id, t->id, t->dbId});
@@ -675,15 +564,14 @@ class AppObject final : public IiTunes {
             return call.hr();
         if (!sink)
             return E_POINTER;
-        cookie = core_->nextCookie++;
-        core_->appSinks.emplace(cookie, sink);
+        cookie = core_->events().advise(sink);
         return S_OK;
     }
     HRESULT Unadvise(uint32_t cookie) override {
         HostCore::Call call(*core_, kInterfaceName, "Unadvise");
         if (call.failed())
             return call.hr();
-        return core_->appSinks.erase(cookie) == 1 ? S_OK : E_INVALIDARG;
+        return core_->events().unadvise(cookie) ? S_OK : E_INVALIDARG;
     }
 
   protected:
@@ -706,22 +594,22 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, method);
         if (call.failed())
             return call.hr();
-        const int32_t id = core_->createPlaylist(core_->lib.librarySourceId, name,
-                                                 ITPlaylistKindUser, special, false, "");
+        const int32_t id = core_->library().createPlaylist(
+            core_->library().model().librarySourceId, name, ITPlaylistKindUser, special, false, "");
         if (id == 0)
             return E_FAIL;
-        playlist = makePlaylistObject(core_, *core_->playlist(id));
+        playlist = makePlaylistObject(core_, *core_->library().playlist(id));
         return S_OK;
     }
 
     // With the lock held: fixes the encoder and hands the job to the worker.
     HRESULT start(const std::shared_ptr<ConvertOp>& op,
                   std::shared_ptr<IITConvertOperationStatus>& status) {
-        op->encoder = core_->currentEncoder;
-        for (int i = 0; i < core_->codec->encoderCount(); ++i)
-            if (core_->codec->encoderName(i) == op->encoder)
-                op->extension = core_->codec->encoderExtension(i);
-        core_->startConversion(op);
+        op->encoder = core_->currentEncoder();
+        for (int i = 0; i < core_->codec().encoderCount(); ++i)
+            if (core_->codec().encoderName(i) == op->encoder)
+                op->extension = core_->codec().encoderExtension(i);
+        core_->conversions().submit(op);
         status = makeConvertStatus(core_, op);
         return S_OK;
     }

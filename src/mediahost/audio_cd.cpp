@@ -23,6 +23,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "mediahost/wav_header.h"
+#include "platform/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -363,34 +366,9 @@ bool readContents(const OpenDisc& opened, const std::string& source, CdDisc& dis
     return true;
 }
 
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, static_cast<uint16_t>(v));
-    put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-
-// The canonical 44-byte header of 16-bit 44100 Hz stereo PCM.
-std::array<uint8_t, 44> wavHeader(uint32_t dataBytes) {
-    constexpr uint32_t kRate = 44100;
-    constexpr uint16_t kChannels = 2, kBits = 16;
-    std::array<uint8_t, 44> h{};
-    std::memcpy(h.data(), "RIFF", 4);
-    put32(h.data() + 4, 36 + dataBytes);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(h.data() + 16, 16);
-    put16(h.data() + 20, 1);
-    put16(h.data() + 22, kChannels);
-    put32(h.data() + 24, kRate);
-    put32(h.data() + 28, kRate * kChannels * kBits / 8);
-    put16(h.data() + 32, kChannels * kBits / 8);
-    put16(h.data() + 34, kBits);
-    std::memcpy(h.data() + 36, "data", 4);
-    put32(h.data() + 40, dataBytes);
-    return h;
+// The header of ripped audio: 16-bit 44100 Hz stereo, as on the disc.
+std::array<uint8_t, mediahost::kWavHeaderBytes> cdWavHeader(uint32_t dataBytes) {
+    return mediahost::wavHeader16(dataBytes, 2, 44100);
 }
 
 // The WAV being written, next to `output` under a temporary name; it takes
@@ -401,8 +379,7 @@ class PartialFile {
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
     ~PartialFile() {
-        if (file_ != nullptr)
-            std::fclose(file_);
+        file_.reset();
         if (!path_.empty())
             std::remove(path_.c_str());
     }
@@ -416,8 +393,8 @@ class PartialFile {
         }
         path_ = name;
         fchmod(fd, 0644);
-        file_ = fdopen(fd, "wb");
-        if (file_ == nullptr) {
+        file_.reset(fdopen(fd, "wb"));
+        if (!file_) {
             ::close(fd);
             why = "cannot write " + output_;
             return false;
@@ -425,12 +402,11 @@ class PartialFile {
         return true;
     }
 
-    FILE* get() const { return file_; }
+    FILE* get() const { return file_.get(); }
 
     bool commit(std::string& why) {
-        const bool written = std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
+        const bool written = std::fflush(get()) == 0 && ::fsync(fileno(get())) == 0;
+        const bool closed = std::fclose(file_.release()) == 0;
         if (!written || !closed) {
             why = "write error (disk full?)";
             return false;
@@ -445,7 +421,7 @@ class PartialFile {
 
   private:
     std::string output_, path_;
-    FILE* file_ = nullptr;
+    files::File file_;
 };
 
 // Paranoia's messages, taken from the drive and freed.
@@ -541,7 +517,8 @@ bool cdRipTrack(const std::string& source, int trackNumber, const std::string& o
     if (!file.create(why))
         return false;
     const uint32_t dataBytes = static_cast<uint32_t>(track->sectors) * kSectorBytes;
-    std::array<uint8_t, 44> header = wavHeader(0);  // sizes are set once the audio is in
+    std::array<uint8_t, mediahost::kWavHeaderBytes> header =
+        cdWavHeader(0);  // sizes are set once the audio is in
     if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) {
         why = "write error (disk full?)";
         return false;
@@ -563,7 +540,7 @@ bool cdRipTrack(const std::string& source, int trackNumber, const std::string& o
         const void* bytes = samples;
         if constexpr (std::endian::native == std::endian::big) {
             for (int i = 0; i < kSectorBytes / 2; ++i)
-                put16(swapped.data() + 2 * i, static_cast<uint16_t>(samples[i]));
+                mediahost::putLittle16(swapped.data() + 2 * i, static_cast<uint16_t>(samples[i]));
             bytes = swapped.data();
         }
         if (std::fwrite(bytes, 1, kSectorBytes, file.get()) != kSectorBytes) {
@@ -577,7 +554,7 @@ bool cdRipTrack(const std::string& source, int trackNumber, const std::string& o
             return false;
         }
     }
-    header = wavHeader(dataBytes);
+    header = cdWavHeader(dataBytes);
     if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
         std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) {
         why = "write error (disk full?)";

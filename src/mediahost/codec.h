@@ -3,7 +3,7 @@
 #include "mediahost/internal.h"
 
 // The host's codec work: probing a file, decoding and encoding it. One
-// interface, so that real codecs can take the place of the built-in WAV codec.
+// interface, so that tests can put a codec of their own in place of FFmpeg's.
 
 #include <cstdint>
 #include <functional>
@@ -60,8 +60,3 @@ class MediaCodec {
         return convert(input, output, encoderName, progress, why);
     }
 };
-
-// WAV in, 16-bit PCM WAV out: reads PCM WAV files of 8, 16, 24 and 32 bits and
-// 32-bit float. Offers "WAV Encoder", "AAC Encoder" and "MP3 Encoder"; the
-// last two fail with a reason until real codecs are built in.
-std::shared_ptr<MediaCodec> makeWavCodec();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "mediahost/host_paths.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -126,10 +127,7 @@ EncoderBitRates encoderBitRatesFromText(const std::string& text) {
 }
 
 EncoderBitRates encoderBitRatesFromFile(const std::string& path) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+    const files::File f = files::open(path, "rb");
     if (!f)
         return EncoderBitRates{};
     std::string text;
@@ -148,5 +146,5 @@ EncoderBitRates encoderBitRatesFromFile(const std::string& path) {
 EncoderBitRates readEncoderBitRates(const std::string& prefsFolder) {
     if (prefsFolder.empty())
         return EncoderBitRates{};
-    return encoderBitRatesFromFile(mediahost::withSlash(prefsFolder) + "iTunesPrefs.xml");
+    return encoderBitRatesFromFile(files::withSlash(prefsFolder) + "iTunesPrefs.xml");
 }

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "mediahost/host_core.h"
 #include "mediahost/host_paths.h"
+#include "mediahost/media_library.h"
 
 namespace mediahost {
 namespace {
@@ -95,12 +95,12 @@ bool scanDeviceFolder(MediaCodec& codec, const std::string& folder,
     return true;
 }
 
-// ---- The host's side ------------------------------------------------------------
+// ---- The library's side ------------------------------------------------------------
 
-HRESULT HostCore::insertDisc(const CdDisc& disc, int32_t& sourceId, std::string& reason) {
+HRESULT MediaLibrary::insertDisc(const CdDisc& disc, int32_t& sourceId, std::string& reason) {
     sourceId = 0;
-    for (int32_t id : lib.sourceOrder) {
-        if (lib.sources.at(id).kind == ITSourceKindAudioCD) {
+    for (int32_t id : lib_.sourceOrder) {
+        if (lib_.sources.at(id).kind == ITSourceKindAudioCD) {
             reason = "a disc is already inserted; eject it first";
             return E_FAIL;
         }
@@ -108,10 +108,10 @@ HRESULT HostCore::insertDisc(const CdDisc& disc, int32_t& sourceId, std::string&
     const int32_t id =
         attachSource(ITSourceKindAudioCD, disc.title.empty() ? "Audio CD" : disc.title);
     if (id == 0) {
-        reason = "cannot write the library: " + store.lastError();
+        reason = "cannot write the library: " + store_.lastError();
         return E_FAIL;
     }
-    const std::string folder = discFolderOf(dataFolder, id);
+    const std::string folder = discFolderOf(dataFolder_, id);
     bool ok = makeFolders(folder);
     for (size_t i = 0; ok && i < disc.tracks.size(); ++i) {
         const CdTrack& t = disc.tracks[i];
@@ -128,17 +128,17 @@ HRESULT HostCore::insertDisc(const CdDisc& disc, int32_t& sourceId, std::string&
     return S_OK;
 }
 
-HRESULT HostCore::attachDevice(const std::string& name, const std::vector<ImportedSong>& songs,
-                               int32_t& sourceId, std::string& reason) {
+HRESULT MediaLibrary::attachDevice(const std::string& name, const std::vector<ImportedSong>& songs,
+                                   int32_t& sourceId, std::string& reason) {
     sourceId = 0;
     const int32_t id = attachSource(ITSourceKindIPod, name);
     if (id == 0) {
-        reason = "cannot write the library: " + store.lastError();
+        reason = "cannot write the library: " + store_.lastError();
         return E_FAIL;
     }
     for (const ImportedSong& song : songs) {
         if (addTrack(id, song.info, song.artwork) == 0) {
-            reason = "cannot write the library: " + store.lastError();
+            reason = "cannot write the library: " + store_.lastError();
             detachSource(id);
             return E_FAIL;
         }
@@ -147,9 +147,9 @@ HRESULT HostCore::attachDevice(const std::string& name, const std::vector<Import
     return S_OK;
 }
 
-void HostCore::forgetDiscFolder(int32_t sourceId) {
+void MediaLibrary::forgetDiscFolder(int32_t sourceId) {
     std::error_code ec;
-    std::filesystem::remove_all(discFolderOf(dataFolder, sourceId), ec);
+    std::filesystem::remove_all(discFolderOf(dataFolder_, sourceId), ec);
 }
 
 }  // namespace mediahost

@@ -1,4 +1,5 @@
 #include "mediahost/ffmpeg_support.h"
+#include "mediahost/host_paths.h"
 
 #include <sys/stat.h>
 
@@ -12,15 +13,8 @@ std::string averr(int code) {
 
 bool openAudioStream(const std::string& path, FormatPtr& format, int& streamIndex,
                      const AVCodec*& decoder, std::string& why) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "no such file: " + path;
+    if (!isMediaFile(path, why))
         return false;
-    }
-    if (st.st_size == 0) {
-        why = "empty file: " + path;
-        return false;
-    }
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (rc < 0) {

@@ -7,6 +7,7 @@
 #include "mediahost/api/host.h"
 #include "mediahost/host_core.h"
 #include "mediahost/host_paths.h"
+#include "platform/files.h"
 #include "platform/status.h"
 
 namespace mediahost {
@@ -94,14 +95,14 @@ HostOptions hostOptions() {
 
 std::string hostDataFolder(const HostOptions& options) {
     if (!options.dataFolder.empty())
-        return withSlash(options.dataFolder);
+        return files::withSlash(options.dataFolder);
     const std::string base = xdgDataHome();
     return base.empty() ? std::string() : base + "iZEL Media Host/";
 }
 
 std::string hostPrefsFolder(const HostOptions& options) {
     if (!options.prefsFolder.empty())
-        return withSlash(options.prefsFolder);
+        return files::withSlash(options.prefsFolder);
     const std::string base = xdgConfigHome();
     return base.empty() ? std::string() : base + "Apple Computer/iTunes/";
 }
@@ -164,14 +165,14 @@ int hostInstall(const HostOptions& options, std::string& error) {
         return NOT_OKAY;
     }
     const std::string settings = data + "host.conf";
-    if (!fileExists(settings) &&
+    if (!files::isFile(settings) &&
         !writeFile(settings, "# iZEL Media Host settings\navailable = yes\n")) {
         error = "Cannot write " + settings + ".";
         return NOT_OKAY;
     }
     const std::string prefsFile = prefs + "iTunesPrefs.xml";
     if (!makeFolders(prefs) ||
-        (!fileExists(prefsFile) && !writeFile(prefsFile, kFreshPreferences))) {
+        (!files::isFile(prefsFile) && !writeFile(prefsFile, kFreshPreferences))) {
         error = "Cannot write the preferences file " + prefsFile + ".";
         return NOT_OKAY;
     }
@@ -180,7 +181,7 @@ int hostInstall(const HostOptions& options, std::string& error) {
 
 int hostSetAvailable(const HostOptions& options, bool available, std::string& error) {
     const std::string settings = hostDataFolder(options) + "host.conf";
-    if (!fileExists(settings)) {
+    if (!files::isFile(settings)) {
         error = "The media host is not installed (no " + settings + ").";
         return NOT_OKAY;
     }

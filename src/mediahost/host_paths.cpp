@@ -1,13 +1,13 @@
 #include "mediahost/host_paths.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/file_utils.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/status.h"
 
@@ -22,30 +22,12 @@ std::string xdgConfigHome() {
     return platformGetRoamingAppDataFolder(folder) == OKAY ? folder : std::string();
 }
 
-std::string withSlash(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/' && folder[folder.size() - 2] == '/')
-        folder.pop_back();
-    if (!folder.empty() && folder.back() != '/')
-        folder.push_back('/');
-    return folder;
-}
-
-bool folderExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool makeFolders(const std::string& folder) {
     if (folder.empty())
         return false;
     int created = 0;
     fileCreateFolderPath_Wide(folder, created, nullptr);
-    return folderExists(folder);
+    return files::isFolder(folder);
 }
 
 std::string safeFileName(const std::string& text, const std::string& fallback) {
@@ -72,22 +54,26 @@ std::string safeFileName(const std::string& text, const std::string& fallback) {
     return out.empty() ? fallback : out;
 }
 
-std::string fileStem(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        base.resize(dot);
-    return base;
+std::string canonicalPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
 }
 
-std::string fileExtension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == (slash == std::string::npos ? 0 : slash + 1))
-        return std::string();
-    return path.substr(dot + 1);
+bool isMediaFile(const std::string& path, std::string& why) {
+    const std::optional<int64_t> size = files::fileSize(path);
+    if (!size) {
+        why = "no such file: " + path;
+        return false;
+    }
+    if (*size == 0) {
+        why = "empty file: " + path;
+        return false;
+    }
+    return true;
 }
 
 std::string reserveUniqueFile(const std::string& folder, const std::string& stem,

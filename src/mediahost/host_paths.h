@@ -3,7 +3,8 @@
 #include "mediahost/internal.h"
 
 // Small file-system helpers of the media host: its default folders (from the
-// XDG variables), safe file names, creating folders.
+// XDG variables), safe file names, creating folders. Plain file questions
+// (exists, stem, extension) are platform/files.h.
 
 #include <string>
 
@@ -15,13 +16,8 @@ namespace mediahost {
 std::string xdgDataHome();
 std::string xdgConfigHome();
 
-// `folder` with exactly one trailing '/' (empty stays empty).
-std::string withSlash(std::string folder);
-
 // Creates the folder and its parents; true when it exists afterwards.
 bool makeFolders(const std::string& folder);
-bool fileExists(const std::string& path);
-bool folderExists(const std::string& path);
 
 // A file or folder name made from a track's text: characters a name cannot
 // hold ('/', NUL, control characters) become '_', leading dots and blanks and
@@ -29,10 +25,13 @@ bool folderExists(const std::string& path);
 // character boundary; `fallback` when nothing is left.
 std::string safeFileName(const std::string& text, const std::string& fallback);
 
-// The last path component without its extension ("Song" for "/a/Song.wav").
-std::string fileStem(const std::string& path);
-// The extension without the dot, as written; empty when there is none.
-std::string fileExtension(const std::string& path);
+// The absolute path with every link resolved; empty when there is no such
+// file.
+std::string canonicalPath(const std::string& path);
+
+// true for a regular file that is not empty; else `why` says which it is
+// not ("no such file: PATH", "empty file: PATH").
+bool isMediaFile(const std::string& path, std::string& why);
 
 // Creates `folder` + `stem` + "." + `ext`, or "stem 2.ext", "stem 3.ext", ...
 // when the name is taken, exclusively (an existing file is never

@@ -3,8 +3,8 @@
 #include "mediahost/internal.h"
 
 // The host's library in memory: sources, playlists, tracks and their artwork.
-// Plain records; HostCore guards them with its lock and LibraryStore keeps
-// them on disk.
+// Plain records; MediaLibrary changes them (under the host's lock) and
+// LibraryStore keeps them on disk.
 
 #include <cstdint>
 #include <string>
@@ -59,6 +59,48 @@ struct SelectionEntry {
     int32_t trackId = 0;
 };
 
+// A track's details, once each: the library file's column, the TrackInfo
+// member and, where the track's interface reads and writes it, the
+// interface and property. Adding a detail is one line here (and its
+// property in the interface).
+// X(column, member, interface, property): the texts.
+#define MEDIAHOST_TRACK_TEXTS(X)                                               \
+    X("name", name, IITTrack, Name)                                            \
+    X("artist", artist, IITTrack, Artist)                                      \
+    X("album", album, IITTrack, Album)                                         \
+    X("album_artist", albumArtist, IITFileOrCDTrack, AlbumArtist)              \
+    X("composer", composer, IITTrack, Composer)                                \
+    X("genre", genre, IITTrack, Genre)                                         \
+    X("grouping", grouping, IITTrack, Grouping)                                \
+    X("comment", comment, IITTrack, Comment)                                   \
+    X("lyrics", lyrics, IITFileOrCDTrack, Lyrics)                              \
+    X("category", category, IITFileOrCDTrack, Category)                        \
+    X("description", description, IITFileOrCDTrack, Description)               \
+    X("long_description", longDescription, IITFileOrCDTrack, LongDescription)  \
+    X("show", show, IITFileOrCDTrack, Show)                                    \
+    X("sort_name", sortName, IITFileOrCDTrack, SortName)                       \
+    X("sort_artist", sortArtist, IITFileOrCDTrack, SortArtist)                 \
+    X("sort_album", sortAlbum, IITFileOrCDTrack, SortAlbum)                    \
+    X("sort_album_artist", sortAlbumArtist, IITFileOrCDTrack, SortAlbumArtist) \
+    X("sort_composer", sortComposer, IITFileOrCDTrack, SortComposer)           \
+    X("sort_show", sortShow, IITFileOrCDTrack, SortShow)
+// X(column, member, property, lowest, highest): the numbers a caller sets.
+#define MEDIAHOST_TRACK_NUMBERS(X)                        \
+    X("bpm", bpm, BPM, 0, 65535)                          \
+    X("disc_count", discCount, DiscCount, 0, 65535)       \
+    X("disc_number", discNumber, DiscNumber, 0, 65535)    \
+    X("rating", rating, Rating, 0, 100)                   \
+    X("track_count", trackCount, TrackCount, 0, 65535)    \
+    X("track_number", trackNumber, TrackNumber, 0, 65535) \
+    X("year", year, Year, 0, 9999)
+// X(column, member): the numbers of the file itself (read-only, or read
+// as another unit: the duration in seconds).
+#define MEDIAHOST_TRACK_FILE_NUMBERS(X) \
+    X("duration_ms", durationMs)        \
+    X("bit_rate", bitRate)              \
+    X("sample_rate", sampleRate)        \
+    X("channels", channels)
+
 // Text and number details of TrackInfo with their column names.
 struct TextField {
     const char* column;
@@ -69,42 +111,15 @@ struct IntField {
     int32_t TrackInfo::*member;
 };
 
-inline constexpr TextField kTextFields[] = {
-    {"location", &TrackInfo::location},
-    {"name", &TrackInfo::name},
-    {"artist", &TrackInfo::artist},
-    {"album", &TrackInfo::album},
-    {"album_artist", &TrackInfo::albumArtist},
-    {"composer", &TrackInfo::composer},
-    {"genre", &TrackInfo::genre},
-    {"grouping", &TrackInfo::grouping},
-    {"comment", &TrackInfo::comment},
-    {"lyrics", &TrackInfo::lyrics},
-    {"category", &TrackInfo::category},
-    {"description", &TrackInfo::description},
-    {"long_description", &TrackInfo::longDescription},
-    {"show", &TrackInfo::show},
-    {"sort_name", &TrackInfo::sortName},
-    {"sort_artist", &TrackInfo::sortArtist},
-    {"sort_album", &TrackInfo::sortAlbum},
-    {"sort_album_artist", &TrackInfo::sortAlbumArtist},
-    {"sort_composer", &TrackInfo::sortComposer},
-    {"sort_show", &TrackInfo::sortShow},
-};
-
-inline constexpr IntField kIntFields[] = {
-    {"bpm", &TrackInfo::bpm},
-    {"disc_count", &TrackInfo::discCount},
-    {"disc_number", &TrackInfo::discNumber},
-    {"rating", &TrackInfo::rating},
-    {"track_count", &TrackInfo::trackCount},
-    {"track_number", &TrackInfo::trackNumber},
-    {"year", &TrackInfo::year},
-    {"duration_ms", &TrackInfo::durationMs},
-    {"bit_rate", &TrackInfo::bitRate},
-    {"sample_rate", &TrackInfo::sampleRate},
-    {"channels", &TrackInfo::channels},
-};
+#define MEDIAHOST_TEXT_FIELD(column, member, ...) {column, &TrackInfo::member},
+#define MEDIAHOST_INT_FIELD(column, member, ...) {column, &TrackInfo::member},
+// The location is a text of the file, not a detail a caller sets.
+inline constexpr TextField kTextFields[] = {{"location", &TrackInfo::location},
+                                            MEDIAHOST_TRACK_TEXTS(MEDIAHOST_TEXT_FIELD)};
+inline constexpr IntField kIntFields[] = {MEDIAHOST_TRACK_NUMBERS(MEDIAHOST_INT_FIELD)
+                                              MEDIAHOST_TRACK_FILE_NUMBERS(MEDIAHOST_INT_FIELD)};
+#undef MEDIAHOST_TEXT_FIELD
+#undef MEDIAHOST_INT_FIELD
 
 struct Library {
     int32_t nextId = 100;
@@ -121,6 +136,19 @@ struct Library {
     // Location -> library track, for import and PlayFile.
     std::unordered_map<std::string, int32_t> byLocation;
     std::vector<SelectionEntry> selection;
+};
+
+// Hears of what leaves the library (the player, which may hold it).
+class LibraryWatcher {
+  public:
+    virtual ~LibraryWatcher() = default;
+    // The track is gone.
+    virtual void trackRemoved(int32_t trackId) = 0;
+    // The playlist no longer holds the track; `library` is the library
+    // playlist, which still does.
+    virtual void entryRemoved(int32_t trackId, int32_t playlistId, int32_t library) = 0;
+    // The playlist is gone.
+    virtual void playlistRemoved(int32_t playlistId, int32_t library) = 0;
 };
 
 }  // namespace mediahost

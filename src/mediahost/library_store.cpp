@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace mediahost {
 namespace {
-
-constexpr int kSchemaVersion = 1;
 
 std::string columnText(sqlite3_stmt* st, int column) {
     const unsigned char* text = sqlite3_column_text(st, column);
@@ -81,43 +80,70 @@ sqlite3_stmt* LibraryStore::prepare(const std::string& sql) {
     return st;
 }
 
-bool LibraryStore::createSchema() {
-    std::string tracks =
-        "CREATE TABLE tracks(id INTEGER PRIMARY KEY, db_id INTEGER NOT NULL, "
-        "source_id INTEGER NOT NULL, kind INTEGER NOT NULL, compilation INTEGER NOT NULL, "
-        "size INTEGER NOT NULL";
-    for (const TextField& f : kTextFields)
-        tracks += std::string(", ") + f.column + " TEXT NOT NULL";
-    for (const IntField& f : kIntFields)
-        tracks += std::string(", ") + f.column + " INTEGER NOT NULL";
-    tracks += ");";
-    const std::string sql =
-        "BEGIN;"
-        "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-        "CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, "
-        "name TEXT NOT NULL, position INTEGER NOT NULL);"
-        "CREATE TABLE playlists(id INTEGER PRIMARY KEY, source_id INTEGER NOT NULL, "
-        "name TEXT NOT NULL, kind INTEGER NOT NULL, special INTEGER NOT NULL, "
-        "smart INTEGER NOT NULL, rule TEXT NOT NULL, parent_id INTEGER NOT NULL, "
-        "position INTEGER NOT NULL);" +
-        tracks +
-        "CREATE TABLE playlist_tracks(playlist_id INTEGER NOT NULL, position INTEGER NOT NULL, "
-        "track_id INTEGER NOT NULL, PRIMARY KEY(playlist_id, position));"
-        "CREATE INDEX playlist_tracks_track ON playlist_tracks(track_id);"
-        "CREATE TABLE artwork(id INTEGER PRIMARY KEY, track_id INTEGER NOT NULL, "
-        "position INTEGER NOT NULL, format INTEGER NOT NULL, data BLOB NOT NULL);"
-        "CREATE INDEX artwork_track ON artwork(track_id);"
-        "CREATE TABLE selection(position INTEGER PRIMARY KEY, playlist_id INTEGER NOT NULL, "
-        "track_id INTEGER NOT NULL);"
-        "INSERT INTO meta VALUES('schema_version', " +
-        std::to_string(kSchemaVersion) +
-        ");"
-        "COMMIT;";
-    if (!exec(sql.c_str())) {
-        exec("ROLLBACK;");
-        return false;
+namespace {
+
+// Each migration takes the library from the version before it to its own
+// number (its index + 1) in one transaction; a new library runs them all.
+// Change the schema by adding one at the end, never by editing one.
+const std::vector<std::string>& migrations() {
+    static const std::vector<std::string> steps = [] {
+        std::string tracks =
+            "CREATE TABLE tracks(id INTEGER PRIMARY KEY, db_id INTEGER NOT NULL, "
+            "source_id INTEGER NOT NULL, kind INTEGER NOT NULL, compilation INTEGER NOT NULL, "
+            "size INTEGER NOT NULL";
+        for (const TextField& f : kTextFields)
+            tracks += std::string(", ") + f.column + " TEXT NOT NULL";
+        for (const IntField& f : kIntFields)
+            tracks += std::string(", ") + f.column + " INTEGER NOT NULL";
+        tracks += ");";
+        const std::string first =
+            "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+            "CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, "
+            "name TEXT NOT NULL, position INTEGER NOT NULL);"
+            "CREATE TABLE playlists(id INTEGER PRIMARY KEY, source_id INTEGER NOT NULL, "
+            "name TEXT NOT NULL, kind INTEGER NOT NULL, special INTEGER NOT NULL, "
+            "smart INTEGER NOT NULL, rule TEXT NOT NULL, parent_id INTEGER NOT NULL, "
+            "position INTEGER NOT NULL);" +
+            tracks +
+            "CREATE TABLE playlist_tracks(playlist_id INTEGER NOT NULL, "
+            "position INTEGER NOT NULL, track_id INTEGER NOT NULL, "
+            "PRIMARY KEY(playlist_id, position));"
+            "CREATE INDEX playlist_tracks_track ON playlist_tracks(track_id);"
+            "CREATE TABLE artwork(id INTEGER PRIMARY KEY, track_id INTEGER NOT NULL, "
+            "position INTEGER NOT NULL, format INTEGER NOT NULL, data BLOB NOT NULL);"
+            "CREATE INDEX artwork_track ON artwork(track_id);"
+            "CREATE TABLE selection(position INTEGER PRIMARY KEY, playlist_id INTEGER NOT NULL, "
+            "track_id INTEGER NOT NULL);";
+        return std::vector<std::string>{first};
+    }();
+    return steps;
+}
+
+}  // namespace
+
+int LibraryStore::schemaVersion() {
+    return static_cast<int>(migrations().size());
+}
+
+bool LibraryStore::migrate(int from) {
+    for (int version = from + 1; version <= schemaVersion(); ++version) {
+        Transaction change(*this);
+        if (!change.begun() || !exec(migrations()[static_cast<size_t>(version) - 1].c_str()) ||
+            !setMeta("schema_version", version) || !change.commit())
+            return false;
     }
     return true;
+}
+
+int LibraryStore::storedVersion() {
+    sqlite3_stmt* st = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE key = 'schema_version'", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return version;
 }
 
 bool LibraryStore::open(const std::string& path, Library& library, std::string& error) {
@@ -146,12 +172,13 @@ bool LibraryStore::open(const std::string& path, Library& library, std::string& 
         close();
         return false;
     }
-    if (tables == 0) {
-        if (!createSchema()) {
-            error = "Cannot create the library file " + path + ": " + lastError_;
-            close();
-            return false;
-        }
+    // A new file gets the whole schema; an older library is brought up to
+    // date. Anything else (another version, not a library) fails to load.
+    const int from = tables == 0 ? 0 : storedVersion();
+    if ((tables == 0 || (from > 0 && from < schemaVersion())) && !migrate(from)) {
+        error = "Cannot create the library file " + path + ": " + lastError_;
+        close();
+        return false;
     }
     // Nothing is written to an existing file before it has loaded completely.
     if (!load(library)) {
@@ -168,189 +195,162 @@ bool LibraryStore::open(const std::string& path, Library& library, std::string& 
     return true;
 }
 
+bool LibraryStore::readRows(const std::string& sql, const char* what,
+                            const std::function<bool(sqlite3_stmt*)>& onRow) {
+    sqlite3_stmt* st = prepare(sql);
+    if (st == nullptr)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!onRow(st)) {
+            sqlite3_reset(st);
+            return false;
+        }
+    }
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE || fail(what);
+}
+
 bool LibraryStore::load(Library& lib) {
     lib = Library{};
-    // Meta.
-    {
-        sqlite3_stmt* st = prepare("SELECT key, value FROM meta");
-        if (st == nullptr)
-            return false;
-        bool versionSeen = false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const std::string key = columnText(st, 0);
-            const int64_t value = sqlite3_column_int64(st, 1);
-            if (key == "schema_version") {
-                versionSeen = true;
-                if (value != kSchemaVersion) {
-                    sqlite3_reset(st);
-                    lastError_ = "unknown schema version " + std::to_string(value);
-                    return false;
-                }
-            } else if (key == "next_id") {
-                lib.nextId = static_cast<int32_t>(value);
-            } else if (key == "volume") {
-                lib.volume = static_cast<int32_t>(value);
-            }
-        }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return fail("reading meta");
-        if (!versionSeen) {
-            lastError_ = "not an iZEL Media Host library";
-            return false;
-        }
-    }
-    // Sources.
-    {
-        sqlite3_stmt* st = prepare("SELECT id, kind, name FROM sources ORDER BY position, id");
-        if (st == nullptr)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            SourceRec s;
-            s.id = sqlite3_column_int(st, 0);
-            s.kind = static_cast<ITSourceKind>(sqlite3_column_int(st, 1));
-            s.name = columnText(st, 2);
-            if (s.kind == ITSourceKindLibrary && lib.librarySourceId == 0)
-                lib.librarySourceId = s.id;
-            lib.sourceOrder.push_back(s.id);
-            lib.sources.emplace(s.id, std::move(s));
-        }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return fail("reading sources");
-    }
-    // Playlists.
-    {
-        sqlite3_stmt* st = prepare(
-            "SELECT id, source_id, name, kind, special, smart, rule, parent_id FROM playlists "
-            "ORDER BY position, id");
-        if (st == nullptr)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            PlaylistRec p;
-            p.id = sqlite3_column_int(st, 0);
-            p.sourceId = sqlite3_column_int(st, 1);
-            p.name = columnText(st, 2);
-            p.kind = static_cast<ITPlaylistKind>(sqlite3_column_int(st, 3));
-            p.special = static_cast<ITUserPlaylistSpecialKind>(sqlite3_column_int(st, 4));
-            p.smart = sqlite3_column_int(st, 5) != 0;
-            p.rule = columnText(st, 6);
-            p.parentId = sqlite3_column_int(st, 7);
-            const auto source = lib.sources.find(p.sourceId);
-            if (source == lib.sources.end()) {
-                sqlite3_reset(st);
-                lastError_ = "playlist without a source";
+    bool versionSeen = false;
+    const auto meta = [&](sqlite3_stmt* st) {
+        const std::string key = columnText(st, 0);
+        const int64_t value = sqlite3_column_int64(st, 1);
+        if (key == "schema_version") {
+            versionSeen = true;
+            if (value != schemaVersion()) {
+                lastError_ = "unknown schema version " + std::to_string(value);
                 return false;
             }
-            source->second.playlists.push_back(p.id);
-            if (p.kind == ITPlaylistKindLibrary && p.sourceId == lib.librarySourceId)
-                lib.libraryPlaylistId = p.id;
-            if (p.special == ITUserPlaylistSpecialKindMusic && p.sourceId == lib.librarySourceId)
-                lib.musicPlaylistId = p.id;
-            lib.playlists.emplace(p.id, std::move(p));
+        } else if (key == "next_id") {
+            lib.nextId = static_cast<int32_t>(value);
+        } else if (key == "volume") {
+            lib.volume = static_cast<int32_t>(value);
         }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return fail("reading playlists");
+        return true;
+    };
+    if (!readRows("SELECT key, value FROM meta", "reading meta", meta))
+        return false;
+    if (!versionSeen) {
+        lastError_ = "not an iZEL Media Host library";
+        return false;
     }
-    // Tracks.
-    {
-        std::string sql = "SELECT id, db_id, source_id, kind, compilation, size";
-        for (const TextField& f : kTextFields)
-            sql += std::string(", ") + f.column;
-        for (const IntField& f : kIntFields)
-            sql += std::string(", ") + f.column;
-        sql += " FROM tracks ORDER BY id";
-        sqlite3_stmt* st = prepare(sql);
-        if (st == nullptr)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            TrackRec t;
-            t.id = sqlite3_column_int(st, 0);
-            t.dbId = sqlite3_column_int(st, 1);
-            t.sourceId = sqlite3_column_int(st, 2);
-            t.info.kind = static_cast<ITTrackKind>(sqlite3_column_int(st, 3));
-            t.info.compilation = sqlite3_column_int(st, 4) != 0;
-            t.info.size = sqlite3_column_int64(st, 5);
-            int column = 6;
-            for (const TextField& f : kTextFields)
-                t.info.*f.member = columnText(st, column++);
-            for (const IntField& f : kIntFields)
-                t.info.*f.member = sqlite3_column_int(st, column++);
-            t.foldedName = foldCase(t.info.name);
-            if (t.sourceId == lib.librarySourceId) {
-                lib.libraryOrder.push_back(t.id);
-                if (!t.info.location.empty() && t.info.kind != ITTrackKindURL)
-                    lib.byLocation.emplace(t.info.location, t.id);
-            }
-            lib.tracks.emplace(t.id, std::move(t));
-        }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return fail("reading tracks");
+    return readRows("SELECT id, kind, name FROM sources ORDER BY position, id", "reading sources",
+                    [&](sqlite3_stmt* st) { return loadSource(st, lib); }) &&
+           readRows(
+               "SELECT id, source_id, name, kind, special, smart, rule, parent_id "
+               "FROM playlists ORDER BY position, id",
+               "reading playlists", [&](sqlite3_stmt* st) { return loadPlaylist(st, lib); }) &&
+           readRows(trackSelectSql(), "reading tracks",
+                    [&](sqlite3_stmt* st) { return loadTrack(st, lib); }) &&
+           readRows(
+               "SELECT playlist_id, position, track_id FROM playlist_tracks "
+               "ORDER BY playlist_id, position",
+               "reading playlist entries",
+               [&](sqlite3_stmt* st) { return loadPlaylistEntry(st, lib); }) &&
+           readRows("SELECT id, track_id, format, data FROM artwork ORDER BY track_id, position",
+                    "reading artwork", [&](sqlite3_stmt* st) { return loadArtwork(st, lib); }) &&
+           readRows(
+               "SELECT playlist_id, track_id FROM selection ORDER BY position",
+               "reading the selection", [&](sqlite3_stmt* st) {
+                   lib.selection.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)});
+                   return true;
+               });
+}
+
+bool LibraryStore::loadSource(sqlite3_stmt* st, Library& lib) {
+    SourceRec s;
+    s.id = sqlite3_column_int(st, 0);
+    s.kind = static_cast<ITSourceKind>(sqlite3_column_int(st, 1));
+    s.name = columnText(st, 2);
+    if (s.kind == ITSourceKindLibrary && lib.librarySourceId == 0)
+        lib.librarySourceId = s.id;
+    lib.sourceOrder.push_back(s.id);
+    lib.sources.emplace(s.id, std::move(s));
+    return true;
+}
+
+bool LibraryStore::loadPlaylist(sqlite3_stmt* st, Library& lib) {
+    PlaylistRec p;
+    p.id = sqlite3_column_int(st, 0);
+    p.sourceId = sqlite3_column_int(st, 1);
+    p.name = columnText(st, 2);
+    p.kind = static_cast<ITPlaylistKind>(sqlite3_column_int(st, 3));
+    p.special = static_cast<ITUserPlaylistSpecialKind>(sqlite3_column_int(st, 4));
+    p.smart = sqlite3_column_int(st, 5) != 0;
+    p.rule = columnText(st, 6);
+    p.parentId = sqlite3_column_int(st, 7);
+    const auto source = lib.sources.find(p.sourceId);
+    if (source == lib.sources.end()) {
+        lastError_ = "playlist without a source";
+        return false;
     }
-    // Playlist entries.
-    {
-        sqlite3_stmt* st = prepare(
-            "SELECT playlist_id, position, track_id FROM playlist_tracks "
-            "ORDER BY playlist_id, position");
-        if (st == nullptr)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const int32_t playlistId = sqlite3_column_int(st, 0);
-            const int64_t position = sqlite3_column_int64(st, 1);
-            const int32_t trackId = sqlite3_column_int(st, 2);
-            const auto p = lib.playlists.find(playlistId);
-            if (p == lib.playlists.end() || lib.tracks.count(trackId) == 0)
-                continue;  // left over from an interrupted removal
-            p->second.tracks.push_back(trackId);
-            p->second.positions.push_back(position);
-            p->second.nextPosition = std::max(p->second.nextPosition, position + 1);
-        }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return fail("reading playlist entries");
+    source->second.playlists.push_back(p.id);
+    if (p.kind == ITPlaylistKindLibrary && p.sourceId == lib.librarySourceId)
+        lib.libraryPlaylistId = p.id;
+    if (p.special == ITUserPlaylistSpecialKindMusic && p.sourceId == lib.librarySourceId)
+        lib.musicPlaylistId = p.id;
+    lib.playlists.emplace(p.id, std::move(p));
+    return true;
+}
+
+std::string LibraryStore::trackSelectSql() {
+    std::string sql = "SELECT id, db_id, source_id, kind, compilation, size";
+    for (const TextField& f : kTextFields)
+        sql += std::string(", ") + f.column;
+    for (const IntField& f : kIntFields)
+        sql += std::string(", ") + f.column;
+    return sql + " FROM tracks ORDER BY id";
+}
+
+bool LibraryStore::loadTrack(sqlite3_stmt* st, Library& lib) {
+    TrackRec t;
+    t.id = sqlite3_column_int(st, 0);
+    t.dbId = sqlite3_column_int(st, 1);
+    t.sourceId = sqlite3_column_int(st, 2);
+    t.info.kind = static_cast<ITTrackKind>(sqlite3_column_int(st, 3));
+    t.info.compilation = sqlite3_column_int(st, 4) != 0;
+    t.info.size = sqlite3_column_int64(st, 5);
+    int column = 6;
+    for (const TextField& f : kTextFields)
+        t.info.*f.member = columnText(st, column++);
+    for (const IntField& f : kIntFields)
+        t.info.*f.member = sqlite3_column_int(st, column++);
+    t.foldedName = foldCase(t.info.name);
+    if (t.sourceId == lib.librarySourceId) {
+        lib.libraryOrder.push_back(t.id);
+        if (!t.info.location.empty() && t.info.kind != ITTrackKindURL)
+            lib.byLocation.emplace(t.info.location, t.id);
     }
-    // Artwork.
-    {
-        sqlite3_stmt* st =
-            prepare("SELECT id, track_id, format, data FROM artwork ORDER BY track_id, position");
-        if (st == nullptr)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ArtworkRec a;
-            a.id = sqlite3_column_int(st, 0);
-            const int32_t trackId = sqlite3_column_int(st, 1);
-            a.format = static_cast<ITArtworkFormat>(sqlite3_column_int(st, 2));
-            const void* data = sqlite3_column_blob(st, 3);
-            a.bytes.assign(static_cast<const char*>(data),
-                           static_cast<size_t>(sqlite3_column_bytes(st, 3)));
-            const auto t = lib.tracks.find(trackId);
-            if (t != lib.tracks.end())
-                t->second.artwork.push_back(std::move(a));
-        }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return fail("reading artwork");
-    }
-    // Selection.
-    {
-        sqlite3_stmt* st = prepare("SELECT playlist_id, track_id FROM selection ORDER BY position");
-        if (st == nullptr)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            lib.selection.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)});
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            return fail("reading the selection");
-    }
+    lib.tracks.emplace(t.id, std::move(t));
+    return true;
+}
+
+bool LibraryStore::loadPlaylistEntry(sqlite3_stmt* st, Library& lib) {
+    const int32_t playlistId = sqlite3_column_int(st, 0);
+    const int64_t position = sqlite3_column_int64(st, 1);
+    const int32_t trackId = sqlite3_column_int(st, 2);
+    const auto p = lib.playlists.find(playlistId);
+    if (p == lib.playlists.end() || lib.tracks.count(trackId) == 0)
+        return true;  // left over from an interrupted removal
+    p->second.tracks.push_back(trackId);
+    p->second.positions.push_back(position);
+    p->second.nextPosition = std::max(p->second.nextPosition, position + 1);
+    return true;
+}
+
+bool LibraryStore::loadArtwork(sqlite3_stmt* st, Library& lib) {
+    ArtworkRec a;
+    a.id = sqlite3_column_int(st, 0);
+    const int32_t trackId = sqlite3_column_int(st, 1);
+    a.format = static_cast<ITArtworkFormat>(sqlite3_column_int(st, 2));
+    const void* data = sqlite3_column_blob(st, 3);
+    a.bytes.assign(static_cast<const char*>(data),
+                   static_cast<size_t>(sqlite3_column_bytes(st, 3)));
+    const auto t = lib.tracks.find(trackId);
+    if (t != lib.tracks.end())
+        t->second.artwork.push_back(std::move(a));
     return true;
 }
 
@@ -474,22 +474,18 @@ bool LibraryStore::deleteTrack(int32_t trackId) {
     const char* statements[] = {
         "DELETE FROM tracks WHERE id = ?", "DELETE FROM playlist_tracks WHERE track_id = ?",
         "DELETE FROM artwork WHERE track_id = ?", "DELETE FROM selection WHERE track_id = ?"};
-    if (!begin())
+    Transaction change(*this);
+    if (!change.begun())
         return false;
     for (const char* sql : statements) {
         sqlite3_stmt* st = prepare(sql);
-        if (st == nullptr) {
-            rollback();
+        if (st == nullptr)
             return false;
-        }
         sqlite3_bind_int(st, 1, trackId);
-        if (!step(st)) {
-            fail("delete track");
-            rollback();
-            return false;
-        }
+        if (!step(st))
+            return fail("delete track");
     }
-    return commit();
+    return change.commit();
 }
 
 bool LibraryStore::insertPlaylistTrack(int32_t playlistId, int64_t position, int32_t trackId) {
@@ -535,7 +531,8 @@ bool LibraryStore::deleteArtwork(int32_t artworkId) {
 }
 
 bool LibraryStore::replaceSelection(const std::vector<SelectionEntry>& selection) {
-    if (!begin())
+    Transaction change(*this);
+    if (!change.begun())
         return false;
     bool ok = exec("DELETE FROM selection;");
     sqlite3_stmt* st =
@@ -547,11 +544,7 @@ bool LibraryStore::replaceSelection(const std::vector<SelectionEntry>& selection
         sqlite3_bind_int(st, 3, selection[i].trackId);
         ok = step(st) || fail("selection");
     }
-    if (!ok) {
-        rollback();
-        return false;
-    }
-    return commit();
+    return ok && change.commit();
 }
 
 // Savepoints nest, so a change made of several statements can run inside a
@@ -564,6 +557,20 @@ bool LibraryStore::commit() {
 }
 void LibraryStore::rollback() {
     exec("ROLLBACK TO change; RELEASE change;");
+}
+
+LibraryStore::Transaction::Transaction(LibraryStore& store) : store_(store), open_(store.begin()) {}
+
+LibraryStore::Transaction::~Transaction() {
+    if (open_)
+        store_.rollback();
+}
+
+bool LibraryStore::Transaction::commit() {
+    if (!open_ || !store_.commit())
+        return false;
+    open_ = false;
+    return true;
 }
 
 }  // namespace mediahost

@@ -4,9 +4,11 @@
 
 // The library on disk: one SQLite file in the host's data folder, written
 // through at every change (each change is one statement or one transaction).
-// Every value goes in through bound parameters.
+// Every value goes in through bound parameters. The schema is built by
+// numbered migrations, each one transaction.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,19 +51,53 @@ class LibraryStore {
     bool deleteArtwork(int32_t artworkId);
     bool replaceSelection(const std::vector<SelectionEntry>& selection);
 
-    bool begin();
-    bool commit();
-    void rollback();
+    // One change made of several writes: begun when made, undone when it
+    // ends without commit(). Changes nest (a bulk import holds many).
+    class Transaction {
+      public:
+        explicit Transaction(LibraryStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        bool begun() const { return open_; }
+        // Keeps the change; false (and it is undone at the end) on failure.
+        bool commit();
+
+      private:
+        LibraryStore& store_;
+        bool open_;
+    };
+
+    // The schema version this build writes: the number of migrations.
+    static int schemaVersion();
 
     const std::string& lastError() const { return lastError_; }
     const std::string& path() const { return path_; }
 
   private:
+    bool begin();
+    bool commit();
+    void rollback();
+
     bool exec(const char* sql);
-    bool load(Library& library);
-    bool createSchema();
     sqlite3_stmt* prepare(const std::string& sql);
     bool fail(const char* what);
+    // The version a library file says it has (0 when it says none).
+    int storedVersion();
+    // Runs the migrations after `from` up to schemaVersion().
+    bool migrate(int from);
+
+    bool load(Library& library);
+    // Runs a query and hands every row to `onRow`, which answers false (with
+    // lastError_ set) to stop with an error; `what` names a failed read.
+    bool readRows(const std::string& sql, const char* what,
+                  const std::function<bool(sqlite3_stmt*)>& onRow);
+    static std::string trackSelectSql();
+    bool loadSource(sqlite3_stmt* st, Library& lib);
+    bool loadPlaylist(sqlite3_stmt* st, Library& lib);
+    bool loadTrack(sqlite3_stmt* st, Library& lib);
+    bool loadPlaylistEntry(sqlite3_stmt* st, Library& lib);
+    bool loadArtwork(sqlite3_stmt* st, Library& lib);
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;

@@ -1,4 +1,5 @@
 #include "mediahost/mp4_bit_rate.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,10 +12,6 @@ namespace {
 
 // A moov larger than this is not read for its bit rate.
 constexpr uint64_t kMaxMoovBytes = 64ull << 20;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 uint64_t bigEndian(const uint8_t* p, int bytes) {
     uint64_t v = 0;
@@ -98,7 +95,7 @@ int64_t averageFromEsds(const std::vector<uint8_t>& moov) {
 }  // namespace
 
 int64_t mp4DeclaredAudioBitRate(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    const files::File f = files::open(path, "rb");
     std::vector<uint8_t> moov;
     if (!f || !readMoov(f.get(), moov))
         return 0;

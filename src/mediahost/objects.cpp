@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "mediahost/collection_object.h"
 #include "mediahost/host_core.h"
 #include "mediahost/host_paths.h"
 
@@ -27,6 +28,19 @@ const char* intColumn(int32_t TrackInfo::*member) {
         if (f.member == member)
             return f.column;
     return "bpm";
+}
+
+// Runs `f` on the record `find` answers inside a call of the interface; a
+// record that is gone answers ITUNES_E_OBJECTDELETED.
+template <class Find, class F>
+HRESULT withRecord(HostCore& core, const char* iface, const char* method, Find&& find, F&& f) {
+    HostCore::Call call(core, iface, method);
+    if (call.failed())
+        return call.hr();
+    auto* record = find();
+    if (record == nullptr)
+        return ITUNES_E_OBJECTDELETED;
+    return f(*record);
 }
 
 ITArtworkFormat imageFormat(const std::string& bytes) {
@@ -64,14 +78,14 @@ class TrackObject final : public IITFileOrCDTrack {
 
     HRESULT Delete() override {
         return with("IITTrack", "Delete", [&](TrackRec& t) {
-            PlaylistRec* p = core_->playlist(ids_.playlistId);
+            PlaylistRec* p = core_->library().playlist(ids_.playlistId);
             if (t.loose || p == nullptr)
                 return E_FAIL;
             if (p->kind == ITPlaylistKindLibrary || p->special == ITUserPlaylistSpecialKindMusic)
-                return core_->removeTrack(t.id) ? S_OK : E_FAIL;
+                return core_->library().removeTrack(t.id) ? S_OK : E_FAIL;
             if (p->kind != ITPlaylistKindUser || p->smart || p->isFolder())
                 return E_FAIL;
-            return core_->removeFromPlaylist(*p, t.id) ? S_OK : E_FAIL;
+            return core_->library().removeFromPlaylist(*p, t.id) ? S_OK : E_FAIL;
         });
     }
 
@@ -87,12 +101,9 @@ class TrackObject final : public IITFileOrCDTrack {
             a.format = imageFormat(a.bytes);
             if (a.format == ITArtworkFormatUnknown)
                 return E_INVALIDARG;  // not an image
-            a.id = core_->allocateId();
-            if (!t.loose &&
-                !core_->store.insertArtwork(t.id, static_cast<int>(t.artwork.size()), a))
+            const int32_t artworkId = core_->library().addArtwork(t, std::move(a));
+            if (artworkId == 0)
                 return E_FAIL;
-            const int32_t artworkId = a.id;
-            t.artwork.push_back(std::move(a));
             artwork = makeArtworkObject(core_, t.id, artworkId);
             return S_OK;
         });
@@ -107,7 +118,7 @@ class TrackObject final : public IITFileOrCDTrack {
     HRESULT get_Playlist(std::shared_ptr<IITPlaylist>& playlist) override {
         playlist.reset();
         return with("IITTrack", "get_Playlist", [&](TrackRec&) {
-            const PlaylistRec* p = core_->playlist(ids_.playlistId);
+            const PlaylistRec* p = core_->library().playlist(ids_.playlistId);
             if (p == nullptr)
                 return ITUNES_E_OBJECTDELETED;
             playlist = makePlaylistObject(core_, *p);
@@ -140,13 +151,6 @@ class TrackObject final : public IITFileOrCDTrack {
     }
     HRESULT get_Artwork(std::shared_ptr<IITArtworkCollection>& artwork) override;
 
-    HRESULT get_Name(std::string& v) override {
-        return getText("IITTrack", "get_Name", &TrackInfo::name, v);
-    }
-    HRESULT put_Name(const std::string& v) override {
-        return putText("IITTrack", "put_Name", &TrackInfo::name, v);
-    }
-
 #define IZEL_TRACK_TEXT(IFACE, NAME, MEMBER)                        \
     HRESULT get_##NAME(std::string& v) override {                   \
         return getText(IFACE, "get_" #NAME, &TrackInfo::MEMBER, v); \
@@ -162,19 +166,14 @@ class TrackObject final : public IITFileOrCDTrack {
         return putInt("put_" #NAME, &TrackInfo::MEMBER, v, LOW, HIGH); \
     }
 
-    IZEL_TRACK_TEXT("IITTrack", Comment, comment)
-    IZEL_TRACK_TEXT("IITTrack", Artist, artist)
-    IZEL_TRACK_TEXT("IITTrack", Album, album)
-    IZEL_TRACK_TEXT("IITTrack", Composer, composer)
-    IZEL_TRACK_TEXT("IITTrack", Genre, genre)
-    IZEL_TRACK_TEXT("IITTrack", Grouping, grouping)
-    IZEL_TRACK_INT(BPM, bpm, 0, 65535)
-    IZEL_TRACK_INT(DiscCount, discCount, 0, 65535)
-    IZEL_TRACK_INT(DiscNumber, discNumber, 0, 65535)
-    IZEL_TRACK_INT(Rating, rating, 0, 100)
-    IZEL_TRACK_INT(TrackCount, trackCount, 0, 65535)
-    IZEL_TRACK_INT(TrackNumber, trackNumber, 0, 65535)
-    IZEL_TRACK_INT(Year, year, 0, 9999)
+#define IZEL_TRACK_TEXT_DETAIL(column, member, I, Property) IZEL_TRACK_TEXT(#I, Property, member)
+#define IZEL_TRACK_INT_DETAIL(column, member, Property, low, high) \
+    IZEL_TRACK_INT(Property, member, low, high)
+    // Every detail of the library's table (library_model.h).
+    MEDIAHOST_TRACK_TEXTS(IZEL_TRACK_TEXT_DETAIL)
+    MEDIAHOST_TRACK_NUMBERS(IZEL_TRACK_INT_DETAIL)
+#undef IZEL_TRACK_TEXT_DETAIL
+#undef IZEL_TRACK_INT_DETAIL
 
     HRESULT get_Compilation(VARIANT_BOOL& v) override {
         return with("IITTrack", "get_Compilation", [&](TrackRec& t) {
@@ -184,7 +183,7 @@ class TrackObject final : public IITFileOrCDTrack {
     }
     HRESULT put_Compilation(VARIANT_BOOL v) override {
         return with("IITTrack", "put_Compilation", [&](TrackRec& t) {
-            return core_->setTrackCompilation(t, v != VARIANT_FALSE) ? S_OK : E_FAIL;
+            return core_->library().setTrackCompilation(t, v != VARIANT_FALSE) ? S_OK : E_FAIL;
         });
     }
 
@@ -202,23 +201,11 @@ class TrackObject final : public IITFileOrCDTrack {
         return with("IITFileOrCDTrack", "get_Playlists", [&](TrackRec& t) {
             if (!fileOrCd(t))
                 return E_NOINTERFACE;
-            playlists = makePlaylistCollection(core_, core_->playlistsHolding(t));
+            playlists = makePlaylistCollection(core_, core_->library().playlistsHolding(t));
             return S_OK;
         });
     }
 
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Lyrics, lyrics)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Category, category)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Description, description)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", LongDescription, longDescription)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", AlbumArtist, albumArtist)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", Show, show)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortAlbum, sortAlbum)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortAlbumArtist, sortAlbumArtist)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortArtist, sortArtist)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortComposer, sortComposer)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortName, sortName)
-    IZEL_TRACK_TEXT("IITFileOrCDTrack", SortShow, sortShow)
 #undef IZEL_TRACK_TEXT
 #undef IZEL_TRACK_INT
 
@@ -241,13 +228,9 @@ class TrackObject final : public IITFileOrCDTrack {
 
     template <class F>
     HRESULT with(const char* iface, const char* method, F&& f) {
-        HostCore::Call call(*core_, iface, method);
-        if (call.failed())
-            return call.hr();
-        TrackRec* t = core_->trackIn(ids_.playlistId, ids_.trackId, ids_.dbId);
-        if (t == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        return f(*t);
+        return withRecord(
+            *core_, iface, method,
+            [&] { return core_->library().trackIn(ids_.playlistId, ids_.trackId, ids_.dbId); }, f);
     }
     HRESULT id(const char* method, int32_t value, int32_t& out) {
         return with("IITTrack", method, [&](TrackRec&) {
@@ -268,7 +251,7 @@ class TrackObject final : public IITFileOrCDTrack {
         return with(iface, method, [&](TrackRec& t) {
             if (std::string(iface) == IITFileOrCDTrack::kInterfaceName && !fileOrCd(t))
                 return E_NOINTERFACE;
-            return core_->setTrackText(t, textField(member), value) ? S_OK : E_FAIL;
+            return core_->library().setTrackText(t, textField(member), value) ? S_OK : E_FAIL;
         });
     }
     HRESULT getInt(const char* method, int32_t TrackInfo::*member, int32_t& out) {
@@ -282,7 +265,8 @@ class TrackObject final : public IITFileOrCDTrack {
         if (value < low || value > high)
             return with("IITTrack", method, [](TrackRec&) { return E_INVALIDARG; });
         return with("IITTrack", method, [&](TrackRec& t) {
-            return core_->setTrackInt(t, intColumn(member), member, value) ? S_OK : E_FAIL;
+            return core_->library().setTrackInt(t, intColumn(member), member, value) ? S_OK
+                                                                                     : E_FAIL;
         });
     }
 
@@ -319,11 +303,8 @@ class ArtworkObject final : public IITArtwork {
         });
     }
     HRESULT Delete() override {
-        return with("Delete", [&](TrackRec& t, size_t i, ArtworkRec& a) {
-            if (!t.loose && !core_->store.deleteArtwork(a.id))
-                return E_FAIL;
-            t.artwork.erase(t.artwork.begin() + static_cast<long>(i));
-            return S_OK;
+        return with("Delete", [&](TrackRec& t, size_t i, ArtworkRec&) {
+            return core_->library().deleteArtwork(t, i) ? S_OK : E_FAIL;
         });
     }
 
@@ -339,16 +320,14 @@ class ArtworkObject final : public IITArtwork {
   private:
     template <class F>
     HRESULT with(const char* method, F&& f) {
-        HostCore::Call call(*core_, "IITArtwork", method);
-        if (call.failed())
-            return call.hr();
-        TrackRec* t = core_->track(trackId_);
-        if (t == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        for (size_t i = 0; i < t->artwork.size(); ++i)
-            if (t->artwork[i].id == artworkId_)
-                return f(*t, i, t->artwork[i]);
-        return ITUNES_E_OBJECTDELETED;
+        return withRecord(
+            *core_, "IITArtwork", method, [&] { return core_->library().track(trackId_); },
+            [&](TrackRec& t) -> HRESULT {
+                for (size_t i = 0; i < t.artwork.size(); ++i)
+                    if (t.artwork[i].id == artworkId_)
+                        return f(t, i, t.artwork[i]);
+                return ITUNES_E_OBJECTDELETED;
+            });
     }
 
     CorePtr core_;
@@ -388,13 +367,7 @@ class PlaylistImpl : public Base {
         return with("IITPlaylist", "put_Name", [&](PlaylistRec& p) {
             if (p.kind != ITPlaylistKindUser || p.special == ITUserPlaylistSpecialKindMusic)
                 return E_FAIL;
-            const std::string old = p.name;
-            p.name = name;
-            if (!core_->store.updatePlaylist(p)) {
-                p.name = old;
-                return E_FAIL;
-            }
-            return S_OK;
+            return core_->library().renamePlaylist(p, name) ? S_OK : E_FAIL;
         });
     }
 
@@ -403,13 +376,14 @@ class PlaylistImpl : public Base {
         HostCore::Call call(*core_, "IITPlaylist", "AddFile", false);
         if (call.failed())
             return call.hr();
-        const HostCore::ImportProbe probe = core_->probeImport(path);  // slow part, unlocked
+        const MediaLibrary::ImportProbe probe =
+            core_->library().probeImport(path);  // slow part, unlocked
         if (call.acquire() != S_OK)
             return call.hr();
-        PlaylistRec* p = core_->playlist(playlistId_);
+        PlaylistRec* p = core_->library().playlist(playlistId_);
         if (p == nullptr)
             return ITUNES_E_OBJECTDELETED;
-        if (p->sourceId != core_->lib.librarySourceId ||
+        if (p->sourceId != core_->library().model().librarySourceId ||
             (p->kind != ITPlaylistKindLibrary && (p->smart || p->isFolder())))
             return E_FAIL;
         auto op = std::make_shared<ConvertOp>();
@@ -417,9 +391,9 @@ class PlaylistImpl : public Base {
         op->input = path;
         int32_t trackId = 0;
         std::string reason;
-        const HRESULT hr = core_->addImported(probe, trackId, reason);
+        const HRESULT hr = core_->library().addImported(probe, trackId, reason);
         if (hr == S_OK || hr == S_FALSE) {
-            if (p->kind == ITPlaylistKindUser && !core_->addToPlaylist(*p, trackId))
+            if (p->kind == ITPlaylistKindUser && !core_->library().addToPlaylist(*p, trackId))
                 return E_FAIL;
             op->resultTracks.push_back(trackId);
         }
@@ -431,7 +405,7 @@ class PlaylistImpl : public Base {
                    std::shared_ptr<IITTrackCollection>& tracks) override {
         tracks.reset();
         return with("IITPlaylist", "Search", [&](PlaylistRec& p) {
-            std::vector<int32_t> found = core_->search(p, text, field);
+            std::vector<int32_t> found = core_->library().search(p, text, field);
             if (found.empty())
                 return S_FALSE;
             tracks = makeTrackCollection(core_, entriesOf(*core_, p, found));
@@ -441,7 +415,8 @@ class PlaylistImpl : public Base {
     HRESULT get_Tracks(std::shared_ptr<IITTrackCollection>& tracks) override {
         tracks.reset();
         return with("IITPlaylist", "get_Tracks", [&](PlaylistRec& p) {
-            tracks = makeTrackCollection(core_, entriesOf(*core_, p, core_->playlistTracks(p)));
+            tracks = makeTrackCollection(core_,
+                                         entriesOf(*core_, p, core_->library().playlistTracks(p)));
             return S_OK;
         });
     }
@@ -462,7 +437,7 @@ class PlaylistImpl : public Base {
         return with("IITPlaylist", "Delete", [&](PlaylistRec& p) {
             if (p.kind != ITPlaylistKindUser || p.special == ITUserPlaylistSpecialKindMusic)
                 return E_FAIL;
-            return core_->deletePlaylist(p.id) ? S_OK : E_FAIL;
+            return core_->library().deletePlaylist(p.id) ? S_OK : E_FAIL;
         });
     }
 
@@ -480,13 +455,8 @@ class PlaylistImpl : public Base {
 
     template <class F>
     HRESULT with(const char* iface, const char* method, F&& f) {
-        HostCore::Call call(*core_, iface, method);
-        if (call.failed())
-            return call.hr();
-        PlaylistRec* p = core_->playlist(playlistId_);
-        if (p == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        return f(*p);
+        return withRecord(
+            *core_, iface, method, [&] { return core_->library().playlist(playlistId_); }, f);
     }
     HRESULT id(const char* method, int32_t value, int32_t& out) {
         return with("IITPlaylist", method, [&](PlaylistRec&) {
@@ -521,12 +491,12 @@ class UserPlaylistObject final : public PlaylistImpl<IITUserPlaylist> {
         return with("IITUserPlaylist", "AddTrack", [&](PlaylistRec& pl) {
             if (pl.kind != ITPlaylistKindUser || pl.smart || pl.isFolder())
                 return E_FAIL;
-            const TrackRec* tr = core_->trackIn(p, t, d);
+            const TrackRec* tr = core_->library().trackIn(p, t, d);
             if (tr == nullptr)
                 return ITUNES_E_OBJECTDELETED;
             if (tr->loose || tr->sourceId != pl.sourceId)
                 return E_INVALIDARG;
-            if (!core_->addToPlaylist(pl, t))
+            if (!core_->library().addToPlaylist(pl, t))
                 return E_FAIL;
             added = makeTrackObject(core_, {pl.sourceId, pl.id, t, d});
             return S_OK;
@@ -547,7 +517,7 @@ class UserPlaylistObject final : public PlaylistImpl<IITUserPlaylist> {
     HRESULT get_Parent(std::shared_ptr<IITUserPlaylist>& parent) override {
         parent.reset();
         return with("IITUserPlaylist", "get_Parent", [&](PlaylistRec& p) {
-            const PlaylistRec* folder = core_->playlist(p.parentId);
+            const PlaylistRec* folder = core_->library().playlist(p.parentId);
             if (p.parentId == 0 || folder == nullptr)
                 return S_FALSE;
             parent = std::make_shared<UserPlaylistObject>(core_, folder->sourceId, folder->id);
@@ -565,18 +535,18 @@ class UserPlaylistObject final : public PlaylistImpl<IITUserPlaylist> {
             if (p.kind != ITPlaylistKindUser || p.special == ITUserPlaylistSpecialKindMusic)
                 return E_FAIL;
             if (folderId != 0) {
-                const PlaylistRec* folder = core_->playlist(folderId);
+                const PlaylistRec* folder = core_->library().playlist(folderId);
                 if (folder == nullptr)
                     return ITUNES_E_OBJECTDELETED;
                 if (!folder->isFolder() || folder->sourceId != p.sourceId)
                     return E_INVALIDARG;
                 // Not into itself or into one of its own folders.
                 for (const PlaylistRec* up = folder; up != nullptr;
-                     up = up->parentId != 0 ? core_->playlist(up->parentId) : nullptr)
+                     up = up->parentId != 0 ? core_->library().playlist(up->parentId) : nullptr)
                     if (up->id == p.id)
                         return E_INVALIDARG;
             }
-            return core_->setParent(p, folderId) ? S_OK : E_FAIL;
+            return core_->library().setParent(p, folderId) ? S_OK : E_FAIL;
         });
     }
 };
@@ -634,13 +604,8 @@ class SourceObject final : public IITSource {
   private:
     template <class F>
     HRESULT with(const char* method, F&& f) {
-        HostCore::Call call(*core_, "IITSource", method);
-        if (call.failed())
-            return call.hr();
-        SourceRec* src = core_->source(sourceId_);
-        if (src == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        return f(*src);
+        return withRecord(
+            *core_, "IITSource", method, [&] { return core_->library().source(sourceId_); }, f);
     }
     HRESULT id(const char* method, int32_t value, int32_t& out) {
         return with(method, [&](SourceRec&) {
@@ -655,78 +620,36 @@ class SourceObject final : public IITSource {
 
 // ---- Collections --------------------------------------------------------------------
 
-class TrackCollection final : public IITTrackCollection {
-  public:
-    TrackCollection(CorePtr core, std::vector<EntryIds> entries)
-        : core_(std::move(core)), entries_(std::move(entries)) {}
-    // Fixed when the collection was made: read without the host's lock.
-    const std::vector<EntryIds>& entries() const { return entries_; }
+HRESULT trackItem(const CorePtr& core, const EntryIds& entry, std::shared_ptr<IITTrack>& track) {
+    track = makeTrackObject(core, entry);
+    return S_OK;
+}
 
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITTrackCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = static_cast<int32_t>(entries_.size());
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITTrack>& track) override {
-        track.reset();
-        HostCore::Call call(*core_, "IITTrackCollection", "get_Item", false);
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || static_cast<size_t>(index) > entries_.size())
-            return E_INVALIDARG;
-        track = makeTrackObject(core_, entries_[static_cast<size_t>(index) - 1]);
-        return S_OK;
-    }
+HRESULT playlistItem(const CorePtr& core, const int32_t& playlistId,
+                     std::shared_ptr<IITPlaylist>& playlist) {
+    const PlaylistRec* p = core->library().playlist(playlistId);
+    if (p == nullptr)
+        return ITUNES_E_OBJECTDELETED;
+    playlist = makePlaylistObject(core, *p);
+    return S_OK;
+}
 
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITTrackCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
+using TrackCollection = CollectionObject<IITTrackCollection, IITTrack, EntryIds>;
 
-  private:
-    CorePtr core_;
-    std::vector<EntryIds> entries_;
-};
-
-class PlaylistCollection final : public IITPlaylistCollection {
+class PlaylistCollection final
+    : public CollectionObject<IITPlaylistCollection, IITPlaylist, int32_t> {
   public:
     PlaylistCollection(CorePtr core, std::vector<int32_t> ids)
-        : core_(std::move(core)), ids_(std::move(ids)) {}
+        : CollectionObject(std::move(core), std::move(ids), playlistItem, true) {}
 
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITPlaylistCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = static_cast<int32_t>(ids_.size());
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITPlaylist>& playlist) override {
-        playlist.reset();
-        HostCore::Call call(*core_, "IITPlaylistCollection", "get_Item");
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || static_cast<size_t>(index) > ids_.size())
-            return E_INVALIDARG;
-        const PlaylistRec* p = core_->playlist(ids_[static_cast<size_t>(index) - 1]);
-        if (p == nullptr)
-            return ITUNES_E_OBJECTDELETED;
-        playlist = makePlaylistObject(core_, *p);
-        return S_OK;
-    }
     HRESULT get_ItemByName(const std::string& name,
                            std::shared_ptr<IITPlaylist>& playlist) override {
         playlist.reset();
-        HostCore::Call call(*core_, "IITPlaylistCollection", "get_ItemByName");
+        HostCore::Call call(*core_, kInterfaceName, "get_ItemByName");
         if (call.failed())
             return call.hr();
-        for (int32_t id : ids_) {
-            const PlaylistRec* p = core_->playlist(id);
+        for (int32_t id : entries_) {
+            const PlaylistRec* p = core_->library().playlist(id);
             if (p != nullptr && p->name == name) {
                 playlist = makePlaylistObject(core_, *p);
                 return S_OK;
@@ -734,58 +657,20 @@ class PlaylistCollection final : public IITPlaylistCollection {
         }
         return S_FALSE;
     }
-
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITPlaylistCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
-
-  private:
-    CorePtr core_;
-    std::vector<int32_t> ids_;
 };
 
-class ArtworkCollection final : public IITArtworkCollection {
-  public:
-    ArtworkCollection(CorePtr core, int32_t trackId, std::vector<int32_t> ids)
-        : core_(std::move(core)), trackId_(trackId), ids_(std::move(ids)) {}
-
-    HRESULT get_Count(int32_t& count) override {
-        HostCore::Call call(*core_, "IITArtworkCollection", "get_Count", false);
-        if (call.failed())
-            return call.hr();
-        count = static_cast<int32_t>(ids_.size());
-        return S_OK;
-    }
-    HRESULT get_Item(int32_t index, std::shared_ptr<IITArtwork>& artwork) override {
-        artwork.reset();
-        HostCore::Call call(*core_, "IITArtworkCollection", "get_Item", false);
-        if (call.failed())
-            return call.hr();
-        if (index < 1 || static_cast<size_t>(index) > ids_.size())
-            return E_INVALIDARG;
-        artwork = makeArtworkObject(core_, trackId_, ids_[static_cast<size_t>(index) - 1]);
-        return S_OK;
-    }
-
-  protected:
-    HRESULT queryObject(const char*, std::shared_ptr<IUnknown>& object) override {
-        HostCore::Call call(*core_, "IITArtworkCollection", "QueryInterface", false);
-        if (call.failed())
-            return call.hr();
-        object = shared_from_this();
-        return S_OK;
-    }
-
-  private:
-    CorePtr core_;
-    int32_t trackId_;
-    std::vector<int32_t> ids_;
+// The artwork of one track: its track id and the picture's id.
+struct ArtworkEntry {
+    int32_t trackId, artworkId;
 };
+
+HRESULT artworkItem(const CorePtr& core, const ArtworkEntry& entry,
+                    std::shared_ptr<IITArtwork>& artwork) {
+    artwork = makeArtworkObject(core, entry.trackId, entry.artworkId);
+    return S_OK;
+}
+
+using ArtworkCollection = CollectionObject<IITArtworkCollection, IITArtwork, ArtworkEntry>;
 
 // ---- Encoders -----------------------------------------------------------------------
 
@@ -850,7 +735,8 @@ class ConvertStatusObject final : public IITConvertOperationStatus {
             if (!op_->inProgress)
                 ids = op_->resultTracks;
         }
-        const PlaylistRec* library = core_->playlist(core_->lib.libraryPlaylistId);
+        const PlaylistRec* library =
+            core_->library().playlist(core_->library().model().libraryPlaylistId);
         tracks = makeTrackCollection(core_, entriesOf(*core_, *library, ids));
         return S_OK;
     }
@@ -915,10 +801,10 @@ class ConvertStatusObject final : public IITConvertOperationStatus {
 HRESULT TrackObject::get_Artwork(std::shared_ptr<IITArtworkCollection>& artwork) {
     artwork.reset();
     return with("IITTrack", "get_Artwork", [&](TrackRec& t) {
-        std::vector<int32_t> ids;
+        std::vector<ArtworkEntry> entries;
         for (const ArtworkRec& a : t.artwork)
-            ids.push_back(a.id);
-        artwork = std::make_shared<ArtworkCollection>(core_, t.id, std::move(ids));
+            entries.push_back({t.id, a.id});
+        artwork = std::make_shared<ArtworkCollection>(core_, std::move(entries), artworkItem);
         return S_OK;
     });
 }
@@ -944,7 +830,7 @@ const std::vector<EntryIds>* trackCollectionEntries(IITTrackCollection& collecti
 
 std::shared_ptr<IITTrackCollection> makeTrackCollection(const CorePtr& core,
                                                         std::vector<EntryIds> entries) {
-    return std::make_shared<TrackCollection>(core, std::move(entries));
+    return std::make_shared<TrackCollection>(core, std::move(entries), trackItem);
 }
 
 std::shared_ptr<IITPlaylistCollection> makePlaylistCollection(const CorePtr& core,
@@ -953,9 +839,9 @@ std::shared_ptr<IITPlaylistCollection> makePlaylistCollection(const CorePtr& cor
 }
 
 std::shared_ptr<IITEncoder> makeEncoderObject(const CorePtr& core, const std::string& name) {
-    for (int i = 0; i < core->codec->encoderCount(); ++i)
-        if (core->codec->encoderName(i) == name)
-            return std::make_shared<EncoderObject>(core, name, core->codec->encoderFormat(i));
+    for (int i = 0; i < core->codec().encoderCount(); ++i)
+        if (core->codec().encoderName(i) == name)
+            return std::make_shared<EncoderObject>(core, name, core->codec().encoderFormat(i));
     return nullptr;
 }
 

@@ -3,8 +3,8 @@
 // frames and items.
 
 #include "mediahost/tag_reader.h"
+#include "mediahost/host_paths.h"
 
-#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
@@ -242,15 +242,8 @@ int artworkFormatOf(const std::string& data) {
 
 bool readTagDetails(const std::string& path, TagDetails& details, std::string& why) {
     details = TagDetails{};
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "no such file: " + path;
+    if (!mediahost::isMediaFile(path, why))
         return false;
-    }
-    if (st.st_size == 0) {
-        why = "empty file: " + path;
-        return false;
-    }
     TagLib::FileRef ref(path.c_str(), false);
     if (ref.isNull() || ref.file() == nullptr || !ref.file()->isValid()) {
         why = "not a tagged audio file that can be read: " + path;

@@ -1,11 +1,10 @@
 #include "mediahost/track_import.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 
 #include "mediahost/host_paths.h"
 #include "mediahost/tag_reader.h"
+#include "platform/files.h"
 
 namespace mediahost {
 namespace {
@@ -33,11 +32,6 @@ void setIfPresent(int32_t& to, int from) {
         to = from;
 }
 
-int64_t sizeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-}
-
 // A protected song: FFmpeg cannot decode its audio, but TagLib reads the
 // length from its headers.
 bool readProtectedSong(const std::string& path, TrackInfo& info, std::string& why) {
@@ -50,14 +44,14 @@ bool readProtectedSong(const std::string& path, TrackInfo& info, std::string& wh
     info.bitRate = audio.bitRate;
     info.sampleRate = audio.sampleRate;
     info.channels = audio.channels;
-    info.size = sizeOf(path);
+    info.size = files::fileSize(path).value_or(0);
     return true;
 }
 
 }  // namespace
 
 bool isProtectedSong(const std::string& path) {
-    std::string ext = fileExtension(path);
+    std::string ext = files::extension(path);
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == "m4p";
@@ -105,11 +99,7 @@ bool readImportedSong(MediaCodec& codec, const std::string& path, ImportedSong& 
         info.artist = probe.artist;
         info.album = probe.album;
         info.genre = probe.genre;
-        info.durationMs = probe.durationMs;
-        info.bitRate = probe.bitRate;
-        info.sampleRate = probe.sampleRate;
-        info.channels = probe.channels;
-        info.size = probe.size;
+        setAudioDetails(probe, info);
     } else if (!isProtectedSong(path) || !readProtectedSong(path, info, why)) {
         return false;
     }
@@ -129,9 +119,17 @@ bool readImportedSong(MediaCodec& codec, const std::string& path, ImportedSong& 
         }
     }
     if (info.name.empty())
-        info.name = fileStem(path);
+        info.name = files::stem(path);
     why.clear();
     return true;
+}
+
+void setAudioDetails(const MediaProbe& probe, TrackInfo& info) {
+    info.durationMs = probe.durationMs;
+    info.bitRate = probe.bitRate;
+    info.sampleRate = probe.sampleRate;
+    info.channels = probe.channels;
+    info.size = probe.size;
 }
 
 EncodeDetails encodeDetailsOf(const TrackInfo& info) {

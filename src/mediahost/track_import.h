@@ -36,6 +36,10 @@ void applyTagDetails(const TagDetails& tags, TrackInfo& info);
 // The track's details as a conversion writes them.
 EncodeDetails encodeDetailsOf(const TrackInfo& info);
 
+// The file's audio as the codec probed it: length, bit rate, rate,
+// channels and size.
+void setAudioDetails(const MediaProbe& probe, TrackInfo& info);
+
 // True for a protected song's file name (extension .m4p, any case).
 bool isProtectedSong(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/file_move.h"
+#include "platform/files.h"
 #include "platform/status.h"
 #include "platform/trace_log.h"
 
@@ -20,11 +21,6 @@ std::string errorText(int err) {
 void reportW(CSlout* slout, const std::string& text) {
     if (slout != nullptr)
         slout->ErrorW(1, text);
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -42,8 +38,7 @@ int fileSplitFullpath_Wide(const std::string& path, std::string& folder, std::st
 }
 
 int fileExists_Wide(const std::string& path, int& exists) {
-    struct stat st {};
-    exists = ::stat(path.c_str(), &st) == 0 ? 1 : 0;
+    exists = files::exists(path) ? 1 : 0;
     return OKAY;
 }
 
@@ -80,7 +75,7 @@ int fileCreateFolder_Wide(const std::string& path, int& created, CSlout* slout) 
         folder.pop_back();
     // mkdir first: an existing folder then shows as EEXIST (and is checked to
     // be a folder, not a file of that name).
-    if (::mkdir(folder.c_str(), 0777) == 0 || isFolder(folder)) {
+    if (::mkdir(folder.c_str(), 0777) == 0 || files::isFolder(folder)) {
         created = 1;
         return OKAY;
     }
@@ -120,7 +115,7 @@ int fileOpenText_Wide(const char* path, const char* mode, TextFile& file, CSlout
 int fileReadWholeText_Wide(const std::string& path, std::string& text, std::size_t& byteCount,
                            CSlout* slout) {
     TextFile file(std::fopen(path.c_str(), "rb"));
-    if (file == nullptr || isFolder(path)) {
+    if (file == nullptr || files::isFolder(path)) {
         reportW(slout, "Unable to open file \"" + path + "\"");
         return NOT_OKAY;
     }
@@ -144,7 +139,7 @@ int fileReadWholeText_Wide(const std::string& path, std::string& text, std::size
 
 int fileCountLines_Wide(const std::string& path, int& count, CSlout* slout) {
     TextFile file(std::fopen(path.c_str(), "rb"));
-    if (file == nullptr || isFolder(path)) {
+    if (file == nullptr || files::isFolder(path)) {
         reportW(slout, "Unable to open file \"" + path + "\"");
         return NOT_OKAY;
     }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
+
 class CSlout;
 
 // File operations of the engine. Paths are UTF-8 with '/' separators; a folder
@@ -43,13 +45,7 @@ int fileCreateFolder_Wide(const std::string& path, int& created, CSlout* slout);
 // last level tried was.
 int fileCreateFolderPath_Wide(const std::string& path, int& created, CSlout* slout);
 
-struct FileCloser {
-    void operator()(std::FILE* file) const {
-        if (file != nullptr)
-            std::fclose(file);
-    }
-};
-using TextFile = std::unique_ptr<std::FILE, FileCloser>;
+using TextFile = files::File;
 
 // Opens a file with fopen and the given mode. A null path writes
 // "Unable to open file with no name."; a failed open writes

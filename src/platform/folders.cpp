@@ -5,15 +5,10 @@
 
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/status.h"
 
 namespace {
-
-std::string withSlash(std::string folder) {
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
-}
 
 // XDG folders must be absolute; a relative value is ignored as the base
 // directory rules ask.
@@ -38,13 +33,13 @@ int homeFolder(std::string& home) {
 int xdgFolder(const char* variable, const char* homeRelative, std::string& folder) {
     std::string value;
     if (absoluteEnv(variable, value)) {
-        folder = withSlash(value);
+        folder = files::withSlash(value);
         return OKAY;
     }
     std::string home;
     if (homeFolder(home) != OKAY)
         return NOT_OKAY;
-    folder = withSlash(withSlash(home) + homeRelative);
+    folder = files::withSlash(files::withSlash(home) + homeRelative);
     return OKAY;
 }
 
@@ -66,7 +61,7 @@ int platformGetCommonAppDataFolder(std::string& folder) {
         size_t end = list.find(':', start);
         std::string first = list.substr(start, end - start);
         if (!first.empty() && first[0] == '/') {
-            folder = withSlash(first);
+            folder = files::withSlash(first);
             return OKAY;
         }
         if (end == std::string::npos)
@@ -79,6 +74,6 @@ int platformGetCommonAppDataFolder(std::string& folder) {
 
 int platformGetTempFolder(std::string& folder) {
     std::string value;
-    folder = absoluteEnv("TMPDIR", value) ? withSlash(value) : std::string("/tmp/");
+    folder = absoluteEnv("TMPDIR", value) ? files::withSlash(value) : std::string("/tmp/");
     return OKAY;
 }

@@ -10,22 +10,12 @@
 #include <iostream>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace {
 
 constexpr uint32_t kOpenRetryStepMs = 100;
 constexpr uint32_t kOpenRetryLimitMs = 10000;
-
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 }  // namespace
 
@@ -96,7 +86,7 @@ int traceTimeStamp(std::string& out) {
 }
 
 CDerivedSlout1::CDerivedSlout1(std::string traceFolder, bool traceOn, Clock& clock)
-    : logPath_(withSlash(std::move(traceFolder)) + "trace_messages.txt"),
+    : logPath_(files::withSlash(std::move(traceFolder)) + "trace_messages.txt"),
       traceOn_(traceOn),
       clock_(clock) {}
 
@@ -207,8 +197,8 @@ void CDerivedSlout1::setErrorDisplay(ErrorDisplay display) {
 }
 
 std::unique_ptr<CDerivedSlout1> traceLogStart(const std::string& traceFolder, Clock& clock) {
-    std::string folder = withSlash(traceFolder);
-    bool on = fileExists(folder + "trace_on.txt");
+    std::string folder = files::withSlash(traceFolder);
+    bool on = files::exists(folder + "trace_on.txt");
     auto trace = std::make_unique<CDerivedSlout1>(folder, on, clock);
     const std::string& log = trace->logPath();
     // Whatever is at the log's name goes, a dangling link included (which a

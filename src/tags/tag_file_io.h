@@ -6,17 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
+
 // File access for the tag writers and checks: an owned read handle, exact
 // reads, streamed copies, and the destination that only appears once it is
 // complete.
 
-struct TagsFileCloser {
-    void operator()(std::FILE* file) const {
-        if (file != nullptr)
-            std::fclose(file);
-    }
-};
-using TagsFile = std::unique_ptr<std::FILE, TagsFileCloser>;
+using TagsFile = files::File;
 
 // Opens a regular file for binary reading; null on failure and for anything
 // else (a folder, a named pipe, a device).

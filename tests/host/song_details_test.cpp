@@ -292,4 +292,74 @@ TEST_F(SongDetailsTest, ComparisonRules) {
     }
 }
 
+// Compares two records that differ in `member` alone.
+template <class T>
+int equalWhenOnlyDiffers(T SongDetails::*member, T original, T enhanced) {
+    SongDetails o, e;
+    o.*member = original;
+    e.*member = enhanced;
+    int equal = -1;
+    EXPECT_EQ(songDetailsCompare(&o, &e, equal), OKAY);
+    return equal;
+}
+
+// Each detail on its own: the enhanced track must keep the song's details,
+// may differ in its name, comment, grouping, category, sort fields and in
+// what the file itself decides (time, bit rate, size, ...).
+TEST_F(SongDetailsTest, WhichDetailsTheComparisonHolds) {
+    struct TextCase {
+        const char* what;
+        std::string SongDetails::*member;
+        int equal;
+    };
+    const TextCase texts[] = {
+        {"album", &SongDetails::album, 0},
+        {"artist", &SongDetails::artist, 0},
+        {"composer", &SongDetails::composer, 0},
+        {"genre", &SongDetails::genre, 0},
+        {"album artist", &SongDetails::albumArtist, 0},
+        {"show", &SongDetails::show, 0},
+        {"lyrics", &SongDetails::lyrics, 0},
+        {"description", &SongDetails::description, 0},
+        {"long description", &SongDetails::longDescription, 0},
+        {"name", &SongDetails::name, 1},
+        {"comment", &SongDetails::comment, 1},
+        {"grouping", &SongDetails::grouping, 1},
+        {"category", &SongDetails::category, 1},
+        {"sort album", &SongDetails::sortAlbum, 1},
+        {"sort album artist", &SongDetails::sortAlbumArtist, 1},
+        {"sort artist", &SongDetails::sortArtist, 1},
+        {"sort composer", &SongDetails::sortComposer, 1},
+        {"sort name", &SongDetails::sortName, 1},
+        {"sort show", &SongDetails::sortShow, 1},
+        {"time", &SongDetails::time, 1},
+        {"artwork file", &SongDetails::artworkFile, 1},
+        {"location", &SongDetails::location, 1},
+    };
+    for (const TextCase& c : texts)
+        EXPECT_EQ(equalWhenOnlyDiffers<std::string>(c.member, "Original", "Other"), c.equal)
+            << c.what;
+    struct NumberCase {
+        const char* what;
+        int32_t SongDetails::*member;
+        int equal;
+    };
+    const NumberCase numbers[] = {
+        {"bpm", &SongDetails::bpm, 0},
+        {"disc count", &SongDetails::discCount, 0},
+        {"disc number", &SongDetails::discNumber, 0},
+        {"rating", &SongDetails::rating, 0},
+        {"track count", &SongDetails::trackCount, 0},
+        {"track number", &SongDetails::trackNumber, 0},
+        {"year", &SongDetails::year, 0},
+        {"compilation", &SongDetails::compilation, 0},
+        {"bit rate", &SongDetails::bitRate, 1},
+        {"size", &SongDetails::size, 1},
+        {"duration", &SongDetails::durationSeconds, 1},
+        {"sample rate", &SongDetails::sampleRate, 1},
+    };
+    for (const NumberCase& c : numbers)
+        EXPECT_EQ(equalWhenOnlyDiffers<int32_t>(c.member, 7, 8), c.equal) << c.what;
+}
+
 }  // namespace

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto start = Steady::now();
-        store.begin();
+        mediahost::LibraryStore::Transaction change(store);
         for (int i = 0; i < count; ++i) {
             mediahost::TrackRec t;
             t.id = lib.nextId++;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             }
         }
         store.setMeta("next_id", lib.nextId);
-        store.commit();
+        change.commit();
         std::printf("generated %d entries in %.0f ms\n", count, msSince(start));
     }
 
