@@ -23,6 +23,7 @@
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
 #include "platform/status.h"
+#include "ui/text/engine_readouts.h"
 #include "ui/text/run_summary.h"
 #include "ui/text/status_lines.h"
 #include "ui/text/ui_strings.h"
@@ -125,19 +126,6 @@ int32_t followRun(Console& console, EngineSession& session) {
     return outcome;
 }
 
-std::vector<NotProcessedSong> notProcessedSongs(ZelpEngine* engine) {
-    int32_t count = 0;
-    itunesZelp_LastNotProcessedGetCount(engine, count);
-    std::vector<NotProcessedSong> songs(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        NotProcessedSong& song = songs[static_cast<size_t>(i)];
-        itunesZelp_LastNotProcessedGetTitle(engine, i, song.title);
-        itunesZelp_LastNotProcessedGetArtist(engine, i, song.artist);
-        itunesZelp_LastNotProcessedGetReason(engine, i, song.reason);
-    }
-    return songs;
-}
-
 void reportEnhancedFiles(Console& console, ZelpEngine* engine) {
     int32_t count = 0;
     itunesZelp_LastProcessedGetCount(engine, count);
@@ -154,7 +142,7 @@ void reportEnhancedFiles(Console& console, ZelpEngine* engine) {
 // What the window says once a run has finished; answers the exit status.
 int reportRun(Console& console, EngineSession& session, int32_t outcome) {
     ZelpEngine* engine = session.engine();
-    const std::string summary = finishedRunSummary(notProcessedSongs(engine));
+    const std::string summary = finishedRunSummary(notProcessedSongsOf(engine));
     if (!summary.empty())
         console.line(summary);
     const bool clean =

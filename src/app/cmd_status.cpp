@@ -12,21 +12,12 @@
 #include "app/exit_codes.h"
 #include "engine/selection_analysis.h"
 #include "platform/status.h"
+#include "ui/text/engine_readouts.h"
 #include "ui/text/action_texts.h"
 #include "ui/text/status_lines.h"
 #include "ui/text/ui_strings.h"
 
 namespace {
-
-SelectionSummary selectionSummary(ZelpEngine* engine) {
-    SelectionSummary s;
-    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_TO_PROCESS, s.toProcess);
-    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_NOT_PROCESSABLE, s.notProcessable);
-    auto& a = s.actions;
-    itunesZelpSelectionGetReasonCounts(engine, a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
-                                       a[10], a[11], a[12], a[14]);
-    return s;
-}
 
 void printSongs(Console& console, ZelpEngine* engine) {
     int count = 0;
@@ -57,7 +48,7 @@ int cmdStatus(const std::vector<std::string>& args) {
         console.line("izel status: the host's selection could not be read");
         return kExitNotAll;
     }
-    const StatusLines lines = idleStatusLines(selectionSummary(engine));
+    const StatusLines lines = idleStatusLines(selectionSummaryOf(engine));
     for (const std::string* line : {&lines.line1, &lines.line2})
         if (!line->empty())
             console.line(*line);

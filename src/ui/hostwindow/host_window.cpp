@@ -575,28 +575,29 @@ void HostWindow::changeEvent(QEvent* event) {
 // shutdown). Quit waits for the sinks; a sink may wait for this (UI) thread,
 // so the UI thread keeps handling events while another thread quits.
 void HostWindow::quitHost() {
-    closing_ = true;
-    libraryWatch_.stop();
-    convertWatch_.stop();
-    player_->stopPolling();
-    if (import_)
-        import_->cancel();
+    stopBackgroundWork();
     import_.reset();
     convertQueue_.clear();
     runAside(QStringLiteral("Quitting..."), [app = app_] { app->Quit(); });
     events_->detach();
 }
 
-// The host is quitting (closed elsewhere): the window goes with it.
-void HostWindow::hostQuitting() {
-    if (closing_)
-        return;
+// The window is closing: its watches, the player's polling and an import
+// stop.
+void HostWindow::stopBackgroundWork() {
     closing_ = true;
     libraryWatch_.stop();
     convertWatch_.stop();
     player_->stopPolling();
     if (import_)
         import_->cancel();
+}
+
+// The host is quitting (closed elsewhere): the window goes with it.
+void HostWindow::hostQuitting() {
+    if (closing_)
+        return;
+    stopBackgroundWork();
     events_->detach();
     close();
 }

@@ -113,6 +113,7 @@ class HostWindow : public QMainWindow {
     void updateActions();
     void updateEncoderActions();
     void hostQuitting();
+    void stopBackgroundWork();
     void quitHost();
     void watchLibrary();
     void rowActivated(const QModelIndex& index);

@@ -25,6 +25,7 @@
 #include "ui/skin/skin_ids.h"
 #include "ui/skin/skin_loader.h"
 #include "ui/skin/skin_object.h"
+#include "ui/text/engine_readouts.h"
 #include "ui/text/message_texts.h"
 #include "ui/text/run_summary.h"
 #include "ui/text/ui_strings.h"
@@ -60,19 +61,6 @@ bool dragsWindow(int region) {
     return region == MAIN_REGION_DRAG || region == MAIN_REGION_EDGE_TOP ||
            region == MAIN_REGION_EDGE_BOTTOM || region == MAIN_REGION_EDGE_LEFT ||
            region == MAIN_REGION_EDGE_RIGHT;
-}
-
-std::vector<NotProcessedSong> notProcessedSongs(ZelpEngine* engine) {
-    int32_t count = 0;
-    itunesZelp_LastNotProcessedGetCount(engine, count);
-    std::vector<NotProcessedSong> songs(static_cast<size_t>(count > 0 ? count : 0));
-    for (int32_t i = 0; i < count; ++i) {
-        NotProcessedSong& song = songs[static_cast<size_t>(i)];
-        itunesZelp_LastNotProcessedGetTitle(engine, i, song.title);
-        itunesZelp_LastNotProcessedGetArtist(engine, i, song.artist);
-        itunesZelp_LastNotProcessedGetReason(engine, i, song.reason);
-    }
-    return songs;
 }
 
 }  // namespace
@@ -145,7 +133,7 @@ void MainWindow::onProcessingFinished() {
     // A run stopped by the shutdown ends without its summary.
     if (ui_.shutdownDone || ui_.engine == nullptr)
         return;
-    const std::string summary = finishedRunSummary(notProcessedSongs(ui_.engine));
+    const std::string summary = finishedRunSummary(notProcessedSongsOf(ui_.engine));
     if (!summary.empty())
         showMessageBox(this, QString::fromStdString(summary));
     int32_t processed = 0;

@@ -8,6 +8,7 @@
 #include "platform/status.h"
 #include "ui/skin/skin_ids.h"
 #include "ui/skin/skin_object.h"
+#include "ui/text/engine_readouts.h"
 #include "ui/text/progress_display.h"
 #include "ui/text/status_lines.h"
 #include "ui/window/button_images.h"
@@ -33,16 +34,6 @@ std::vector<DetailsList::Row> rowsToEnhance(ZelpEngine* engine) {
         rows.push_back({QString::fromStdString(title), QString::fromStdString(artist)});
     }
     return rows;
-}
-
-SelectionSummary selectionSummary(ZelpEngine* engine) {
-    SelectionSummary selection;
-    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_TO_PROCESS, selection.toProcess);
-    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_NOT_PROCESSABLE, selection.notProcessable);
-    auto& a = selection.actions;
-    itunesZelpSelectionGetReasonCounts(engine, a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
-                                       a[10], a[11], a[12], a[14]);
-    return selection;
 }
 
 }  // namespace
@@ -71,7 +62,7 @@ bool MainWindow::refreshStatusLines() {
         // The playback window sets the lines itself while it is open.
         if (ui_.playbackOpen)
             return true;
-        lines = idleStatusLines(selectionSummary(ui_.engine));
+        lines = idleStatusLines(selectionSummaryOf(ui_.engine));
     } else {
         lines = processingStatusLines(state, count, index, title);
     }
