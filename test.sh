@@ -10,4 +10,6 @@ build=${IZEL_BUILD_DIR:-build}
 # errors and takes any options given.
 cmake -S . -B "$build" -G Ninja -DIZEL_BUILD_TESTS=ON -DIZEL_WERROR=ON ${IZEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc)"
+# In an AddressSanitizer build, leaks inside system libraries are not ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

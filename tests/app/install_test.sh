@@ -25,7 +25,8 @@ fi
 mkdir -p "$stage/home"
 izel() {
   env -i PATH=/usr/bin:/bin HOME="$stage/home" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
-    UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" IZEL_SOUND=off "$prefix/bin/izel" "$@"
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" IZEL_SOUND=off \
+    "$prefix/bin/izel" "$@"
 }
 izel --version | grep -q '^iZEL ' || fail "no version line"
 
