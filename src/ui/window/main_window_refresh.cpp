@@ -36,6 +36,18 @@ std::vector<DetailsList::Row> rowsToEnhance(ZelpEngine* engine) {
     return rows;
 }
 
+// Where the run stands, as the engine reports it; false when it cannot say.
+struct RunProgress {
+    int32_t state = STATE_IDLE, count = 0, index = 0;
+    std::string title;
+    float progress = 0.0f;
+};
+
+bool readRunProgress(ZelpEngine* engine, RunProgress& run) {
+    return itunesZelpProcessGetProgress(engine, run.state, run.count, run.index, run.title,
+                                        run.progress) == OKAY;
+}
+
 }  // namespace
 
 bool MainWindow::refreshDetailsList() {
@@ -52,19 +64,17 @@ bool MainWindow::refreshDetailsList() {
 bool MainWindow::refreshStatusLines() {
     if (!skin_ || ui_.engine == nullptr)
         return false;
-    int32_t state = STATE_IDLE, count = 0, index = 0;
-    std::string title;
-    float progress = 0.0f;
-    if (itunesZelpProcessGetProgress(ui_.engine, state, count, index, title, progress) != OKAY)
+    RunProgress run;
+    if (!readRunProgress(ui_.engine, run))
         return false;
     StatusLines lines;
-    if (state == STATE_IDLE) {
+    if (run.state == STATE_IDLE) {
         // The playback window sets the lines itself while it is open.
         if (ui_.playbackOpen)
             return true;
         lines = idleStatusLines(selectionSummaryOf(ui_.engine));
     } else {
-        lines = processingStatusLines(state, count, index, title);
+        lines = processingStatusLines(run.state, run.count, run.index, run.title);
     }
     skin_->setElementText(MAIN_TEXT_STATUS1, QString::fromStdString(lines.line1));
     skin_->setElementText(MAIN_TEXT_STATUS2, QString::fromStdString(lines.line2));
@@ -89,13 +99,11 @@ bool MainWindow::refreshAnimation() {
 bool MainWindow::refreshProgress() {
     if (!skin_ || ui_.engine == nullptr)
         return false;
-    int32_t state = STATE_IDLE, count = 0, index = 0;
-    std::string title;
-    float progress = 0.0f;
-    if (itunesZelpProcessGetProgress(ui_.engine, state, count, index, title, progress) != OKAY)
+    RunProgress run;
+    if (!readRunProgress(ui_.engine, run))
         return false;
-    const bool idle = state == STATE_IDLE;
-    const int percent = progressPercent(idle, progress);
+    const bool idle = run.state == STATE_IDLE;
+    const int percent = progressPercent(idle, run.progress);
     const QString shown = QString::fromStdString(progressPercentText(idle, percent));
     if (percentage_->text() != shown)
         percentage_->setText(shown);
