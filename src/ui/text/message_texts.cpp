@@ -1,7 +1,9 @@
 #include "ui/text/message_texts.h"
 
 #include <cstdio>
+#include <string>
 
+#include "engine/engine_lifecycle.h"
 #include "ui/text/ui_strings.h"
 
 namespace {
@@ -24,6 +26,13 @@ std::string issueMessageText(int32_t code, const std::string* detail) {
     if (detail == nullptr || detail->empty())
         return text;
     return text + "\n   " + *detail;
+}
+
+std::string aboutText() {
+    char version[64];
+    std::snprintf(version, sizeof version, "%s - Version %.3f", "iZEL", kZelpEngineVersion);
+    const std::string width = " (" + std::to_string(sizeof(void*) * 8) + " bit)";
+    return version + width + "\n\n" + uiString(STR_ABOUT_NOTICE);
 }
 
 std::string restoreBackupsText(int count) {

@@ -11,6 +11,10 @@
 // any other code, which is not shown.
 std::string issueMessageText(int32_t code, const std::string* detail);
 
+// The About dialog's text: "iZEL - Version 1.131 (64 bit)" (the width of
+// this build), a blank line and the notice.
+std::string aboutText();
+
 // "You have 2 original songs backed up. ..." as the Restore dialog says it;
 // the singular form for a count of 1 or less.
 std::string restoreBackupsText(int count);

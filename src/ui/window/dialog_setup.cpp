@@ -1,17 +1,23 @@
 #include "ui/window/dialog_setup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <string>
 
 #include "engine/engine_lifecycle.h"
+#include "platform/settings_paths.h"
 #include "platform/status.h"
 #include "platform/trace_log.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/window/main_window.h"
+#include "ui/window/web_services.h"
 #include "ui/window/zelg_startup.h"
 #include "ui/window/zelg_state.h"
 
 namespace {
+
+constexpr const char* kTestSkinName = "testskin";
 
 void trace(ZelgState& ui, const std::string& line) {
     if (ui.traceOn && ui.trace)
@@ -42,9 +48,34 @@ void openOptions(ZelgState& ui) {
     dialog.exec();
 }
 
+void openWebSite(ZelgState& ui) {
+    if (ui.web && !ui.web->openWebPage(ui.web->webSitePage()))
+        trace(ui, "itunesZelgAbout: the web site page could not be opened");
+}
+
+// A skin folder named "testskin" beside the others takes the main window
+// over once the About dialog closes; without one nothing changes.
+void tryTestSkin(ZelgState& ui) {
+    std::string skins;
+    if (itunesZelpGetFolder(FOLDER_SKINS, skins) != OKAY)
+        return;
+    const QString folder = QString::fromStdString(skins);
+    if (QFileInfo(folder + "/" + kTestSkinName).isDir())
+        ui.mainWindow->loadMainSkin(folder, QString::fromLatin1(kTestSkinName));
+}
+
+void openAbout(ZelgState& ui) {
+    if (ui.mainWindow == nullptr)
+        return;
+    AboutDialog dialog([&ui] { openWebSite(ui); }, ui.mainWindow);
+    dialog.exec();
+    tryTestSkin(ui);
+}
+
 }  // namespace
 
 void installDialogHooks(ZelgState& ui) {
     DialogHooks& hooks = ui.mainWindow->dialogs();
     hooks.options = [&ui] { openOptions(ui); };
+    hooks.about = [&ui] { openAbout(ui); };
 }
