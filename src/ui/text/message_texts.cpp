@@ -42,3 +42,15 @@ std::string restoreBackupsText(int count) {
 std::string deleteBackupsText(int count) {
     return countedText(STR_DELETE_YOU_HAVE, STR_DELETE_ONE, STR_DELETE_MANY, count);
 }
+
+std::string missingBackupsText(const std::vector<std::string>& paths) {
+    std::string text = "These backups could not be found and were not restored:";
+    for (const std::string& path : paths)
+        text += "\n   " + path;
+    return text;
+}
+
+std::string backupsFailedText(bool restoring) {
+    return restoring ? "Not every backup could be restored. The rest remain backed up."
+                     : "Not every backup could be deleted. The rest remain backed up.";
+}

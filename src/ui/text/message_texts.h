@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The message for issue `code` (1..15): its string alone, or with `detail`
 // (a path or file name) on a second line indented by three blanks. Empty for
@@ -20,3 +21,9 @@ std::string aboutText();
 std::string restoreBackupsText(int count);
 // The same for the Delete dialog.
 std::string deleteBackupsText(int count);
+
+// After a restore that skipped backups no longer on disk: the paths, one a
+// line, below a line that says they were not restored.
+std::string missingBackupsText(const std::vector<std::string>& paths);
+// When restoring or deleting the backups stopped on a failure.
+std::string backupsFailedText(bool restoring);

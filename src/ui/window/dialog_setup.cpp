@@ -9,8 +9,11 @@
 #include "platform/status.h"
 #include "platform/trace_log.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/backups_dialog.h"
 #include "ui/dialogs/options_dialog.h"
+#include "ui/text/message_texts.h"
 #include "ui/window/main_window.h"
+#include "ui/window/message_box.h"
 #include "ui/window/web_services.h"
 #include "ui/window/zelg_startup.h"
 #include "ui/window/zelg_state.h"
@@ -72,10 +75,27 @@ void openAbout(ZelgState& ui) {
     tryTestSkin(ui);
 }
 
+// After OK the window tells what did not go as asked; the Backups menu is
+// built from the count each time it opens, so it goes once none are left.
+void openBackups(ZelgState& ui, BackupsWork work) {
+    if (ui.engine == nullptr || ui.mainWindow == nullptr)
+        return;
+    BackupsDialog dialog(ui.engine, work, ui.mainWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!dialog.succeeded())
+        showMessageBox(ui.mainWindow,
+                       QString::fromStdString(backupsFailedText(work == BackupsWork::Restore)));
+    if (!dialog.missing().empty())
+        showMessageBox(ui.mainWindow, QString::fromStdString(missingBackupsText(dialog.missing())));
+}
+
 }  // namespace
 
 void installDialogHooks(ZelgState& ui) {
     DialogHooks& hooks = ui.mainWindow->dialogs();
     hooks.options = [&ui] { openOptions(ui); };
     hooks.about = [&ui] { openAbout(ui); };
+    hooks.restoreBackups = [&ui] { openBackups(ui, BackupsWork::Restore); };
+    hooks.deleteBackups = [&ui] { openBackups(ui, BackupsWork::Delete); };
 }
