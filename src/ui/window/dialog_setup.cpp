@@ -5,11 +5,14 @@
 #include <string>
 
 #include "engine/engine_lifecycle.h"
+#include "engine/process_worker.h"
+#include "engine/zelp_engine.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
 #include "platform/trace_log.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/backups_dialog.h"
+#include "ui/dialogs/enhance_library_dialog.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/text/message_texts.h"
 #include "ui/window/main_window.h"
@@ -90,6 +93,19 @@ void openBackups(ZelgState& ui, BackupsWork work) {
         showMessageBox(ui.mainWindow, QString::fromStdString(missingBackupsText(dialog.missing())));
 }
 
+// True when the run was started.
+bool openEnhanceLibrary(ZelgState& ui) {
+    if (ui.engine == nullptr || ui.mainWindow == nullptr)
+        return false;
+    EnhanceLibraryDialog dialog(ui.engine, ui.mainWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (itunesZelpProcessStart(ui.engine, RUN_ENTIRE_LIBRARY) == OKAY)
+        return true;
+    trace(ui, "itunesZelgEnhanceLibrary: the run could not be started");
+    return false;
+}
+
 }  // namespace
 
 void installDialogHooks(ZelgState& ui) {
@@ -98,4 +114,5 @@ void installDialogHooks(ZelgState& ui) {
     hooks.about = [&ui] { openAbout(ui); };
     hooks.restoreBackups = [&ui] { openBackups(ui, BackupsWork::Restore); };
     hooks.deleteBackups = [&ui] { openBackups(ui, BackupsWork::Delete); };
+    hooks.enhanceEntireLibrary = [&ui] { return openEnhanceLibrary(ui); };
 }
