@@ -325,15 +325,18 @@ int forEachBackupThenEmpty(ZelpEngine* engine, Act act) {
 
 }  // namespace
 
-int itunesZelpOperationsRestoreBackups(ZelpEngine* engine) {
+int itunesZelpOperationsRestoreBackups(ZelpEngine* engine, std::vector<std::string>* missing) {
     if (engine == nullptr || engine->host == nullptr)
         return NOT_OKAY;
-    return forEachBackupThenEmpty(engine, [engine](const std::string& backupPath) {
+    return forEachBackupThenEmpty(engine, [engine, missing](const std::string& backupPath) {
         int exists = 0;
         if (fileExists_Wide(backupPath, exists) != OKAY)
             return NOT_OKAY;
-        if (!exists)
+        if (!exists) {
+            if (missing != nullptr)
+                missing->push_back(backupPath);
             return OKAY;
+        }
         std::string restoredPath;
         if (itunesZelpRestoreBackupName(engine, backupPath, restoredPath) != OKAY)
             return NOT_OKAY;

@@ -92,8 +92,10 @@ int itunesZelpOperationsIsListed(ZelpEngine* engine, int column, const std::stri
 int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count);
 // Moves every backup that still exists back to its playable name and adds it
 // to the library, then empties the table. Any failure stops the work and
-// leaves the table as it is.
-int itunesZelpOperationsRestoreBackups(ZelpEngine* engine);
+// leaves the table as it is. A backup that no longer exists is skipped; with
+// `missing` its path is added there, so the user can be told.
+int itunesZelpOperationsRestoreBackups(ZelpEngine* engine,
+                                       std::vector<std::string>* missing = nullptr);
 // Deletes every backup file (a missing one is no error), then empties the
 // table. The library is not touched.
 int itunesZelpOperationsDeleteBackups(ZelpEngine* engine);

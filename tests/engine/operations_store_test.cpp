@@ -218,7 +218,9 @@ TEST_F(OperationsStoreTest, RestoreSkipsABackupTheUserDeleted) {
     replaced("Two", "Two.mp3b");
     fs::remove(at("One.mp3b"));
     writeSilentWav(at("Two.mp3"), 1);  // the playable name is taken meanwhile
-    ASSERT_EQ(itunesZelpOperationsRestoreBackups(&engine), OKAY);
+    std::vector<std::string> missing;
+    ASSERT_EQ(itunesZelpOperationsRestoreBackups(&engine, &missing), OKAY);
+    EXPECT_EQ(missing, std::vector<std::string>{at("One.mp3b")});
     EXPECT_FALSE(fs::exists(at("One.mp3")));
     EXPECT_TRUE(fs::exists(at("Two.mp3 iZEL 2")));
     const std::vector<std::string> library = libraryLocations();

@@ -117,6 +117,14 @@ TEST(BackupDialogs, SingularUpToOneAndPluralAbove) {
               "free up disk space.");
 }
 
+// The version line states the width this program was built for.
+TEST(AboutText, VersionWidthBlankLineAndNotice) {
+    const std::string text = aboutText();
+    const std::string width = sizeof(void*) == 8 ? " (64 bit)" : " (32 bit)";
+    EXPECT_EQ(text, "iZEL - Version 1.131" + width + "\n\n" + uiString(STR_ABOUT_NOTICE));
+    EXPECT_NE(uiString(STR_ABOUT_NOTICE).find('\n'), std::string::npos);
+}
+
 TEST(StringTable, NumberedTextsAndTheHostsName) {
     const std::string host = kMediaHostName;
     EXPECT_EQ(uiString(1033), "First you must select a song from within " + host +

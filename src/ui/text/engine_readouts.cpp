@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/selection_analysis.h"
 #include "engine/process_results.h"
+#include "engine/selection_analysis.h"
 
 SelectionSummary selectionSummaryOf(ZelpEngine* engine) {
     SelectionSummary selection;

@@ -9,6 +9,9 @@ using Table = std::unordered_map<int, std::string>;
 const Table& stringTable() {
     const std::string host = kMediaHostName;
     static const Table table = {
+        {1003, "iZEL makes the songs of your " + host +
+                   " library sound fuller and clearer.\nYour original songs are kept unless you "
+                   "choose to replace them."},
         {1006, "iZEL Message"},
         {1008, "Name"},
         {1014, "Unable to start " + host + ".  Please make sure " + host + " is installed."},

@@ -12,6 +12,7 @@ inline constexpr const char* kMediaHostName = "iZEL Media Host";
 
 // String numbers used by the status and summary rules.
 enum UiStringId : int {
+    STR_ABOUT_NOTICE = 1003,
     STR_MESSAGE_CAPTION = 1006,
     STR_NAME = 1008,
     STR_HOST_NOT_STARTED = 1014,

@@ -19,6 +19,7 @@
 #include "platform/window_messages.h"
 #include "ui/skin/skin_loader.h"
 #include "ui/text/ui_strings.h"
+#include "ui/window/dialog_setup.h"
 #include "ui/window/host_window_hook.h"
 #include "ui/window/initializing_window.h"
 #include "ui/window/main_window.h"
@@ -160,6 +161,7 @@ int itunesZelgInit(ZelgState& ui, int& success) {
         return NOT_OKAY;
     trace(ui, "itunesZelgInit: Calling itunesZelgCreateTooltips");
     ui.mainWindow->createTooltips();
+    installDialogHooks(ui);
     trace(ui, "itunesZelgInit: Calling itunesZelgCheckToSendInstallationEmail");
     ui.web->checkToSendInstallationEmail();
     trace(ui, "itunesZelgInit: Calling itunesZelgBringUpWindowFirstTime");

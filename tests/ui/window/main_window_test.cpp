@@ -111,10 +111,12 @@ TEST_F(MainWindowTest, NothingSelectedAsksForASong) {
 }
 
 // Enhance Entire Library asks first; Cancel runs nothing, OK runs the
-// library (empty here, so the run finishes at once).
+// library (empty here, so the run finishes at once). This is the window's
+// own plain question, used when no dialog is set (the dialog has its tests).
 TEST_F(MainWindowTest, EntireLibraryAsksBeforeItRuns) {
     ModalCatcher boxes;
     ASSERT_TRUE(start());
+    window->dialogs().enhanceEntireLibrary = nullptr;
     boxes.handler = [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); };
     click(testskin::kAll);
     ASSERT_EQ(boxes.texts().size(), 1u);

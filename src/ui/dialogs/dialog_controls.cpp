@@ -1,0 +1,42 @@
+#include "ui/dialogs/dialog_controls.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui/text/ui_strings.h"
+
+namespace {
+
+template <typename Control>
+Control* makeControl(int id, QWidget* parent) {
+    auto* control = new Control(dialogString(id), parent);
+    control->setObjectName(QString::number(id));
+    return control;
+}
+
+}  // namespace
+
+QString dialogString(int id) {
+    return QString::fromStdString(dialogText(id));
+}
+
+QCheckBox* makeCheckBox(int id, QWidget* parent) {
+    return makeControl<QCheckBox>(id, parent);
+}
+
+QRadioButton* makeRadioButton(int id, QWidget* parent) {
+    return makeControl<QRadioButton>(id, parent);
+}
+
+QPushButton* makeButton(int id, QWidget* parent) {
+    auto* button = makeControl<QPushButton>(id, parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void setUpDialog(QDialog* dialog, int id) {
+    dialog->setWindowTitle(dialogString(id));
+    dialog->setModal(true);
+}

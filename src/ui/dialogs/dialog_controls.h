@@ -1,0 +1,20 @@
+#pragma once
+
+// Making the controls of a dialog from its template's numbers: each control
+// takes its text from the dialog table and the number as its object name, so
+// a test (or a screenshot) finds it by number.
+
+#include <QString>
+
+class QCheckBox;
+class QDialog;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+QString dialogString(int id);
+QCheckBox* makeCheckBox(int id, QWidget* parent);
+QRadioButton* makeRadioButton(int id, QWidget* parent);
+QPushButton* makeButton(int id, QWidget* parent);
+// Titles `dialog` with template `id` and makes it modal.
+void setUpDialog(QDialog* dialog, int id);

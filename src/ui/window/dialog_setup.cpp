@@ -1,0 +1,118 @@
+#include "ui/window/dialog_setup.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <string>
+
+#include "engine/engine_lifecycle.h"
+#include "engine/process_worker.h"
+#include "engine/zelp_engine.h"
+#include "platform/settings_paths.h"
+#include "platform/status.h"
+#include "platform/trace_log.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/backups_dialog.h"
+#include "ui/dialogs/enhance_library_dialog.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/text/message_texts.h"
+#include "ui/window/main_window.h"
+#include "ui/window/message_box.h"
+#include "ui/window/web_services.h"
+#include "ui/window/zelg_startup.h"
+#include "ui/window/zelg_state.h"
+
+namespace {
+
+constexpr const char* kTestSkinName = "testskin";
+
+void trace(ZelgState& ui, const std::string& line) {
+    if (ui.traceOn && ui.trace)
+        ui.trace->MessageW(1, line);
+}
+
+// The engine waits for the host to end and to come back; the window keeps
+// handling the engine's messages meanwhile.
+bool changeBitRate(ZelgState& ui, int bitWidth) {
+    const ZelgBusyScope busy(ui);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int changed = 0;
+    const bool done = itunesZelpChangeBitRate(ui.engine, bitWidth, changed) == OKAY;
+    QApplication::restoreOverrideCursor();
+    if (!done)
+        trace(ui, "itunesZelgOptions: the bit rate could not be changed to " +
+                      std::to_string(bitWidth));
+    return done;
+}
+
+void openOptions(ZelgState& ui) {
+    if (ui.engine == nullptr || ui.mainWindow == nullptr)
+        return;
+    OptionsDialog::Actions actions;
+    actions.applyAlwaysOnTop = [&ui](bool onTop) { ui.mainWindow->applyAlwaysOnTop(onTop); };
+    actions.changeBitRate = [&ui](int bitWidth) { return changeBitRate(ui, bitWidth); };
+    OptionsDialog dialog(ui.engine, std::move(actions), ui.mainWindow);
+    dialog.exec();
+}
+
+void openWebSite(ZelgState& ui) {
+    if (ui.web && !ui.web->openWebPage(ui.web->webSitePage()))
+        trace(ui, "itunesZelgAbout: the web site page could not be opened");
+}
+
+// A skin folder named "testskin" beside the others takes the main window
+// over once the About dialog closes; without one nothing changes.
+void tryTestSkin(ZelgState& ui) {
+    std::string skins;
+    if (itunesZelpGetFolder(FOLDER_SKINS, skins) != OKAY)
+        return;
+    const QString folder = QString::fromStdString(skins);
+    if (QFileInfo(folder + "/" + kTestSkinName).isDir())
+        ui.mainWindow->loadMainSkin(folder, QString::fromLatin1(kTestSkinName));
+}
+
+void openAbout(ZelgState& ui) {
+    if (ui.mainWindow == nullptr)
+        return;
+    AboutDialog dialog([&ui] { openWebSite(ui); }, ui.mainWindow);
+    dialog.exec();
+    tryTestSkin(ui);
+}
+
+// After OK the window tells what did not go as asked; the Backups menu is
+// built from the count each time it opens, so it goes once none are left.
+void openBackups(ZelgState& ui, BackupsWork work) {
+    if (ui.engine == nullptr || ui.mainWindow == nullptr)
+        return;
+    BackupsDialog dialog(ui.engine, work, ui.mainWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!dialog.succeeded())
+        showMessageBox(ui.mainWindow,
+                       QString::fromStdString(backupsFailedText(work == BackupsWork::Restore)));
+    if (!dialog.missing().empty())
+        showMessageBox(ui.mainWindow, QString::fromStdString(missingBackupsText(dialog.missing())));
+}
+
+// True when the run was started.
+bool openEnhanceLibrary(ZelgState& ui) {
+    if (ui.engine == nullptr || ui.mainWindow == nullptr)
+        return false;
+    EnhanceLibraryDialog dialog(ui.engine, ui.mainWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (itunesZelpProcessStart(ui.engine, RUN_ENTIRE_LIBRARY) == OKAY)
+        return true;
+    trace(ui, "itunesZelgEnhanceLibrary: the run could not be started");
+    return false;
+}
+
+}  // namespace
+
+void installDialogHooks(ZelgState& ui) {
+    DialogHooks& hooks = ui.mainWindow->dialogs();
+    hooks.options = [&ui] { openOptions(ui); };
+    hooks.about = [&ui] { openAbout(ui); };
+    hooks.restoreBackups = [&ui] { openBackups(ui, BackupsWork::Restore); };
+    hooks.deleteBackups = [&ui] { openBackups(ui, BackupsWork::Delete); };
+    hooks.enhanceEntireLibrary = [&ui] { return openEnhanceLibrary(ui); };
+}
