@@ -15,6 +15,7 @@
 #include "ui/dialogs/enhance_library_dialog.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/text/message_texts.h"
+#include "ui/text/ui_strings.h"
 #include "ui/window/main_window.h"
 #include "ui/window/message_box.h"
 #include "ui/window/web_services.h"
@@ -33,15 +34,27 @@ void trace(ZelgState& ui, const std::string& line) {
 // The engine waits for the host to end and to come back; the window keeps
 // handling the engine's messages meanwhile.
 bool changeBitRate(ZelgState& ui, int bitWidth) {
-    const ZelgBusyScope busy(ui);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     int changed = 0;
-    const bool done = itunesZelpChangeBitRate(ui.engine, bitWidth, changed) == OKAY;
-    QApplication::restoreOverrideCursor();
-    if (!done)
-        trace(ui, "itunesZelgOptions: the bit rate could not be changed to " +
-                      std::to_string(bitWidth));
-    return done;
+    bool done = false;
+    {
+        const ZelgBusyScope busy(ui);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        done = itunesZelpChangeBitRate(ui.engine, bitWidth, changed) == OKAY;
+        QApplication::restoreOverrideCursor();
+    }
+    if (done)
+        return true;
+    trace(ui,
+          "itunesZelgOptions: the bit rate could not be changed to " + std::to_string(bitWidth));
+    if (changed != 0) {
+        // The host was taken down and did not come back; nothing works
+        // without it. The same shutdown as the close button gives the
+        // user's preferences file back.
+        showMessageBox(ui.mainWindow, QString::fromStdString(uiString(STR_HOST_NOT_STARTED)));
+        QMetaObject::invokeMethod(
+            ui.mainWindow, [&ui] { itunesZelgShutdown(ui); }, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 void openOptions(ZelgState& ui) {

@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "host/prefs.h"
 #include "mediahost/encoder_prefs.h"
+#include "ui/text/ui_strings.h"
 
 namespace {
 
@@ -152,6 +153,34 @@ TEST_F(OptionsDialogTest, ANewBitRateRewritesThePreferencesAndBringsTheHostBack)
     EXPECT_TRUE(hostBroughtUp);
     EXPECT_FALSE(ui.shutdownDone);
     EXPECT_TRUE(window->isVisible());
+    // The window follows the selection of the host that came back.
+    std::shared_ptr<IiTunes> app;
+    ASSERT_EQ(hostCreateInstance(app), S_OK);
+    ASSERT_EQ(app->QueryInterface(control), S_OK);
+    select({addSong("After the restart")});
+    EXPECT_TRUE(waitForStatus("Press ENHANCE to create an|enhanced copy of your song."))
+        << statusLines().toStdString();
+}
+
+// A host that does not come back after the bit rate change: the user is
+// told, and iZEL ends as its close button would end it, giving the user's
+// preferences file back.
+TEST_F(OptionsDialogTest, AHostThatDoesNotComeBackEndsTheProgramCleanly) {
+    const std::string users = sandbox.readFile(prefsBackup);
+    ASSERT_FALSE(users.empty());
+    const int stored = setting(itunesZelpSettingsGetConversionBitWidth);
+    ModalCatcher boxes;
+    hostFaults().failCreation(E_FAIL, 20);
+    EXPECT_TRUE(workOptions([&](OptionsDialog& dialog) {
+        child<QRadioButton>(dialog, stored == 320 ? 5205 : 5206)->setChecked(true);
+        child<QPushButton>(dialog, 5207)->click();
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.shutdownDone; }, 20000));
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].toStdString(), uiString(STR_HOST_NOT_STARTED));
+    EXPECT_EQ(sandbox.readFile(prefs), users);
+    EXPECT_FALSE(hostIsRunning());
+    EXPECT_EQ(ui.engine, nullptr);
 }
 
 // While songs are being enhanced the host must stay up: the bit rate cannot
