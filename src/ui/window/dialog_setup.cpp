@@ -14,6 +14,7 @@
 #include "ui/dialogs/backups_dialog.h"
 #include "ui/dialogs/enhance_library_dialog.h"
 #include "ui/dialogs/options_dialog.h"
+#include "ui/dialogs/playback_window.h"
 #include "ui/text/message_texts.h"
 #include "ui/text/ui_strings.h"
 #include "ui/window/main_window.h"
@@ -119,6 +120,35 @@ bool openEnhanceLibrary(ZelgState& ui) {
     return false;
 }
 
+// The window comparing the last run's song with its original, modal, ticked
+// by the main window's timer while it is open. A shutdown asked for
+// meanwhile closes it first (it stops our playback through the engine).
+void openPlayback(ZelgState& ui) {
+    if (ui.engine == nullptr || ui.mainWindow == nullptr || ui.playbackWindow != nullptr)
+        return;
+    std::string skins;
+    if (itunesZelpGetFolder(FOLDER_SKINS, skins) != OKAY)
+        return;
+    const ZelgBusyScope busy(ui);
+    PlaybackWindow::Actions actions;
+    actions.setMainStatus = [&ui](const QString& line1, const QString& line2) {
+        ui.mainWindow->setStatusLines(line1, line2);
+    };
+    PlaybackWindow window(ui.engine, std::move(actions), ui.mainWindow);
+    ui.playbackOpen = true;
+    QString message;
+    if (!window.prepare(QString::fromStdString(skins), ui.mainWindow->skinName(), message)) {
+        ui.playbackOpen = false;
+        if (!message.isEmpty())
+            showMessageBox(ui.mainWindow, message);
+        return;
+    }
+    ui.playbackWindow = &window;
+    window.exec();
+    ui.playbackWindow = nullptr;
+    ui.playbackOpen = false;
+}
+
 }  // namespace
 
 void installDialogHooks(ZelgState& ui) {
@@ -128,4 +158,5 @@ void installDialogHooks(ZelgState& ui) {
     hooks.restoreBackups = [&ui] { openBackups(ui, BackupsWork::Restore); };
     hooks.deleteBackups = [&ui] { openBackups(ui, BackupsWork::Delete); };
     hooks.enhanceEntireLibrary = [&ui] { return openEnhanceLibrary(ui); };
+    hooks.playback = [&ui] { openPlayback(ui); };
 }

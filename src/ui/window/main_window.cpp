@@ -170,6 +170,7 @@ bool MainWindow::loadMainSkin(const QString& skinsFolder, const QString& name) {
         return false;
     }
     skin_ = std::move(loaded);
+    skinName_ = name;
     applySkin();
     return true;
 }

@@ -39,6 +39,8 @@ class MainWindow : public QWidget, public MessageWindow {
     // new skin.
     bool loadMainSkin(const QString& skinsFolder, const QString& name);
     SkinObject* skin() const { return skin_.get(); }
+    // The name of the main skin loaded last (the playback skin goes with it).
+    const QString& skinName() const { return skinName_; }
     void dropSkin();
 
     DetailsList* detailsList() const { return detailsList_; }
@@ -52,6 +54,8 @@ class MainWindow : public QWidget, public MessageWindow {
     bool refreshAnimation();
     bool refreshProgress();
     bool refreshButtonImages();
+    // Shows two status lines of the caller's (the playback window's).
+    void setStatusLines(const QString& line1, const QString& line2);
 
     // What a click at `point` (window coordinates) does.
     void clickAt(QPoint point);
@@ -89,6 +93,7 @@ class MainWindow : public QWidget, public MessageWindow {
 
     ZelgState& ui_;
     std::unique_ptr<SkinObject> skin_;
+    QString skinName_;
     DetailsList* detailsList_ = nullptr;
     QLabel* percentage_ = nullptr;
     QTimer timer_;

@@ -76,9 +76,15 @@ bool MainWindow::refreshStatusLines() {
     } else {
         lines = processingStatusLines(run.state, run.count, run.index, run.title);
     }
-    skin_->setElementText(MAIN_TEXT_STATUS1, QString::fromStdString(lines.line1));
-    skin_->setElementText(MAIN_TEXT_STATUS2, QString::fromStdString(lines.line2));
+    setStatusLines(QString::fromStdString(lines.line1), QString::fromStdString(lines.line2));
     return true;
+}
+
+void MainWindow::setStatusLines(const QString& line1, const QString& line2) {
+    if (!skin_)
+        return;
+    skin_->setElementText(MAIN_TEXT_STATUS1, line1);
+    skin_->setElementText(MAIN_TEXT_STATUS2, line2);
 }
 
 bool MainWindow::refreshAnimation() {

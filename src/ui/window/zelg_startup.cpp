@@ -17,6 +17,7 @@
 #include "platform/status.h"
 #include "platform/trace_log.h"
 #include "platform/window_messages.h"
+#include "ui/dialogs/playback_window.h"
 #include "ui/skin/skin_loader.h"
 #include "ui/text/ui_strings.h"
 #include "ui/window/dialog_setup.h"
@@ -264,7 +265,8 @@ void itunesZelgOnTimer(ZelgState& ui) {
     if (!window->refreshDetailsList() || !window->refreshStatusLines() ||
         !window->refreshAnimation() || !window->refreshProgress() || !window->refreshButtonImages())
         return;
-    // The playback window, when it exists, refreshes here.
+    if (ui.playbackWindow != nullptr)
+        ui.playbackWindow->tick();
 }
 
 int itunesZelgMain() {

@@ -12,6 +12,7 @@ class CDerivedSlout1;
 class InitializingWindow;
 class MainWindow;
 class MessageWindowDialog;
+class PlaybackWindow;
 class WebServices;
 struct ZelpEngine;
 
@@ -48,7 +49,9 @@ struct ZelgState {
     // The modeless windows that may be open (null when closed).
     MessageWindowDialog* messageWindow = nullptr;
     InitializingWindow* initializingWindow = nullptr;
-    // The playback window belongs to the dialogs; it is never open yet.
+    // The playback window, while it is open (it changes the main window's
+    // buttons and status lines).
+    PlaybackWindow* playbackWindow = nullptr;
     bool playbackOpen = false;
 
     // Remembered between timer ticks.

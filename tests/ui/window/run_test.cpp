@@ -12,37 +12,7 @@
 
 namespace {
 
-class RunTest : public WindowTest {
-  protected:
-    // A real MP3 of a tone, made by ffmpeg and imported.
-    std::shared_ptr<IITTrack> importTone(const std::string& name) {
-        const std::string path = (music / (name + ".mp3")).string();
-        const std::string make =
-            "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=2' -ac 2 -ar 44100 "
-            "-metadata title='" +
-            name + "' -metadata artist=Band '" + path + "'";
-        EXPECT_EQ(std::system(make.c_str()), 0);
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        return track;
-    }
-
-    // Clicks Enhance Selected Songs once the selection is analysed, and
-    // waits for the run to end.
-    void runSelected(int songs) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                int count = 0;
-                itunesZelpSelectionGetCount(ui.engine, SELECTION_COUNT_TO_PROCESS, count);
-                return count == songs && visible(MAIN_SELECTED_READY);
-            },
-            20000));
-        click(testskin::kSelected);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.engine->state.load() != STATE_IDLE; }, 5000));
-        ASSERT_TRUE(waitUntilIdle());
-    }
-};
+using RunTest = WindowTest;
 
 QString block(const std::string& title, const std::string& artist) {
     return QString::fromStdString("The following song could not be processed.\n\n     Name: " +

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/decision_fixture.h"
+#include "engine/selection_analysis.h"
 #include "engine/zelp_engine.h"
 #include "mediahost/api/host.h"
 #include "platform/settings_paths.h"
@@ -128,6 +130,32 @@ class WindowTest : public ::testing::Test {
         std::shared_ptr<IITTrack> track;
         EXPECT_EQ(control->AddTrackInfo(info, track), S_OK);
         return track;
+    }
+    // A real MP3 of a tone, made by ffmpeg and imported.
+    std::shared_ptr<IITTrack> importTone(const std::string& name, int seconds = 2) {
+        const std::string path = (music / (name + ".mp3")).string();
+        const std::string make =
+            "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=" + std::to_string(seconds) +
+            "' -ac 2 -ar 44100 -metadata title='" + name + "' -metadata artist=Band '" + path + "'";
+        EXPECT_EQ(std::system(make.c_str()), 0);
+        std::shared_ptr<IITTrack> track;
+        std::string reason;
+        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
+        return track;
+    }
+    // Clicks Enhance Selected Songs once the selection is analysed, and
+    // waits for the run to end.
+    void runSelected(int songs) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                int count = 0;
+                itunesZelpSelectionGetCount(ui.engine, SELECTION_COUNT_TO_PROCESS, count);
+                return count == songs && visible(MAIN_SELECTED_READY);
+            },
+            20000));
+        click(testskin::kSelected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.engine->state.load() != STATE_IDLE; }, 5000));
+        ASSERT_TRUE(waitUntilIdle());
     }
     void select(const std::vector<std::shared_ptr<IITTrack>>& tracks) {
         ASSERT_EQ(control->SetSelection(tracks), S_OK);
