@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kDialogMinimumWidth = 440;
+
 template <typename Control>
 Control* makeControl(int id, QWidget* parent) {
     auto* control = new Control(dialogString(id), parent);
@@ -39,4 +41,9 @@ QPushButton* makeButton(int id, QWidget* parent) {
 void setUpDialog(QDialog* dialog, int id) {
     dialog->setWindowTitle(dialogString(id));
     dialog->setModal(true);
+    // A title and a close button; nothing to minimise or maximise.
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+    // Wide enough for the longest title and for the texts to wrap calmly.
+    dialog->setMinimumWidth(kDialogMinimumWidth);
 }

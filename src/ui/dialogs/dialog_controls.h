@@ -16,5 +16,6 @@ QString dialogString(int id);
 QCheckBox* makeCheckBox(int id, QWidget* parent);
 QRadioButton* makeRadioButton(int id, QWidget* parent);
 QPushButton* makeButton(int id, QWidget* parent);
-// Titles `dialog` with template `id` and makes it modal.
+// Titles `dialog` with template `id`, makes it modal and gives it the
+// dialogs' frame and width.
 void setUpDialog(QDialog* dialog, int id);

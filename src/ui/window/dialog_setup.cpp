@@ -20,6 +20,7 @@
 #include "ui/window/main_window.h"
 #include "ui/window/message_box.h"
 #include "ui/window/web_services.h"
+#include "ui/window/window_placement.h"
 #include "ui/window/zelg_startup.h"
 #include "ui/window/zelg_state.h"
 
@@ -143,6 +144,7 @@ void openPlayback(ZelgState& ui) {
             showMessageBox(ui.mainWindow, message);
         return;
     }
+    placeBeside(&window, ui.mainWindow);
     ui.playbackWindow = &window;
     window.exec();
     ui.playbackWindow = nullptr;

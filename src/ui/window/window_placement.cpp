@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -33,4 +34,25 @@ void placeWindowFirstTime(QWidget* window, int savedX, int savedY) {
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect primaryArea = primary != nullptr ? primary->availableGeometry() : QRect();
     window->move(firstPlacementPosition(areas, primaryArea, window->size(), savedX, savedY));
+}
+
+std::optional<QPoint> besidePosition(const QRect& room, const QRect& owner, QSize size) {
+    constexpr int kGap = 8;
+    const int x = std::clamp(owner.center().x() - size.width() / 2, room.left(),
+                             std::max(room.left(), room.right() + 1 - size.width()));
+    for (const QPoint place :
+         {QPoint(x, owner.bottom() + 1 + kGap), QPoint(x, owner.top() - kGap - size.height())}) {
+        if (room.contains(QRect(place, size)))
+            return place;
+    }
+    return std::nullopt;
+}
+
+void placeBeside(QWidget* window, const QWidget* owner) {
+    const QScreen* screen = owner->screen();
+    if (screen == nullptr)
+        return;
+    if (const auto place =
+            besidePosition(screen->availableGeometry(), owner->frameGeometry(), window->size()))
+        window->move(*place);
 }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class QWidget;
 
@@ -21,3 +22,11 @@ QPoint firstPlacementPosition(const QList<QRect>& screens, const QRect& primary,
 // Moves `window` (already at its final size) to its first place, from the
 // screens Qt knows.
 void placeWindowFirstTime(QWidget* window, int savedX, int savedY);
+
+// Where a window opened by `owner` goes so that it leaves the owner's face
+// free: centred under it when the usable area `room` has space there, else
+// above it; nullopt when neither fits (the caller leaves it where it is).
+std::optional<QPoint> besidePosition(const QRect& room, const QRect& owner, QSize size);
+
+// Moves `window` beside `owner` as above, on the owner's screen.
+void placeBeside(QWidget* window, const QWidget* owner);

@@ -41,23 +41,12 @@ class PlaybackWindowTest : public DialogTest {
     bool enhanceAndWork(const std::string& title,
                         const std::function<void(PlaybackWindow&)>& work) {
         EXPECT_EQ(itunesZelpSettingsSetBringUpPlayback(ui.engine, 1), OKAY);
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* playback = qobject_cast<PlaybackWindow*>(QApplication::activeModalWidget());
-            if (playback == nullptr || seen)
-                return;
-            seen = true;
-            poll.stop();
-            work(*playback);
-            if (playback->isVisible())
-                playback->reject();
-        });
-        poll.start();
-        select({importTone(title, 6)});
-        runSelected(1);
-        return seen;
+        return workDialog<PlaybackWindow>(
+            [&] {
+                select({importTone(title, 6)});
+                runSelected(1);
+            },
+            work);
     }
 
     void press(PlaybackWindow& playback, int region) {

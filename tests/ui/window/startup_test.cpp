@@ -242,4 +242,27 @@ TEST(WindowPlacement, SavedPlaceOrCentred) {
     }
 }
 
+// A window the main window opens goes under it, else over it, kept on the
+// screen sideways; with room for neither it is left to Qt.
+TEST(WindowPlacement, BesideTheOwner) {
+    const QRect room(0, 0, 1280, 800);
+    const QSize size(340, 177);
+    struct Case {
+        const char* what;
+        QRect owner;
+        std::optional<QPoint> expected;
+    };
+    const std::vector<Case> cases = {
+        {"room below", QRect(100, 100, 400, 300), QPoint(129, 408)},
+        {"room above only", QRect(100, 450, 400, 300), QPoint(129, 265)},
+        {"kept inside at the left edge", QRect(-150, 100, 400, 300), QPoint(0, 408)},
+        {"kept inside at the right edge", QRect(1100, 100, 400, 300), QPoint(940, 408)},
+        {"no room either way", QRect(100, 100, 400, 600), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(besidePosition(room, c.owner, size), c.expected);
+    }
+}
+
 }  // namespace

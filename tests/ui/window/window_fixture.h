@@ -153,7 +153,8 @@ class WindowTest : public ::testing::Test {
                 return count == songs && visible(MAIN_SELECTED_READY);
             },
             20000));
-        click(testskin::kSelected);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                          skin().region(MAIN_REGION_SELECTED)->rect.center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return ui.engine->state.load() != STATE_IDLE; }, 5000));
         ASSERT_TRUE(waitUntilIdle());
     }
