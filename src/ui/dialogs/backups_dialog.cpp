@@ -38,16 +38,8 @@ BackupsDialog::BackupsDialog(ZelpEngine* engine, BackupsWork work, QWidget* pare
     auto* text = new QLabel(QString::fromStdString(countedText(engine, work)), this);
     text->setObjectName(QString::number(ids.text));
     text->setWordWrap(true);
-    auto* ok = makeButton(ids.ok, this);
-    auto* cancel = makeButton(ids.cancel, this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = makeOkCancelRow(this, ids.ok, ids.cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -36,6 +37,19 @@ QPushButton* makeButton(int id, QWidget* parent) {
     auto* button = makeControl<QPushButton>(id, parent);
     button->setAutoDefault(false);
     return button;
+}
+
+QHBoxLayout* makeOkCancelRow(QDialog* dialog, int okId, int cancelId) {
+    auto* ok = makeButton(okId, dialog);
+    auto* cancel = makeButton(cancelId, dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
 }
 
 void setUpDialog(QDialog* dialog, int id) {

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -16,6 +17,9 @@ QString dialogString(int id);
 QCheckBox* makeCheckBox(int id, QWidget* parent);
 QRadioButton* makeRadioButton(int id, QWidget* parent);
 QPushButton* makeButton(int id, QWidget* parent);
+// The row of OK (the default button, accepting) and Cancel (rejecting) at
+// the right of `dialog`.
+QHBoxLayout* makeOkCancelRow(QDialog* dialog, int okId, int cancelId);
 // Titles `dialog` with template `id`, makes it modal and gives it the
 // dialogs' frame and width.
 void setUpDialog(QDialog* dialog, int id);

@@ -36,16 +36,8 @@ void EnhanceLibraryDialog::buildControls() {
     append_ = makeCheckBox(6303, this);
     appendText_ = new QLineEdit(this);
     appendText_->setObjectName(QStringLiteral("6304"));
-    auto* ok = makeButton(6306, this);
-    auto* cancel = makeButton(6307, this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = makeOkCancelRow(this, 6306, 6307);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(makeText(enhanceLibraryIntroText(), this));
     layout->addWidget(makeText(enhanceLibraryDurationText(), this));

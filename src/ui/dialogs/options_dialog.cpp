@@ -69,16 +69,8 @@ void OptionsDialog::buildControls() {
     aac_ = makeRadioButton(5204, this);
     rate256_ = makeRadioButton(5205, this);
     rate320_ = makeRadioButton(5206, this);
-    auto* ok = makeButton(5207, this);
-    auto* cancel = makeButton(5208, this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = makeOkCancelRow(this, 5207, 5208);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(onTop_);
     layout->addWidget(replace_);
