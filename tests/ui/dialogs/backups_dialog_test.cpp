@@ -11,6 +11,7 @@
 
 #include "dialog_fixture.h"
 #include "engine/operations_store.h"
+#include "engine/worker_fixture.h"
 #include "host/host_fixture.h"
 #include "ui/text/message_texts.h"
 
@@ -73,8 +74,10 @@ TEST_F(BackupsDialogTest, RestoreBringsBackTheBackupsAndTellsOfAMissingOne) {
     const std::string gone = replaced("Three");
     fs::remove(gone);
     EXPECT_EQ(press(BackupsWork::Restore, 6402), restoreBackupsText(3));
-    EXPECT_TRUE(fs::exists(music / "One.mp3"));
-    EXPECT_TRUE(fs::exists(music / "Two.mp3"));
+    // Back in the library under their playable names.
+    const std::vector<std::string> library = libraryPaths(ui.engine->host);
+    EXPECT_TRUE(contains(library, (music / "One.mp3").string()));
+    EXPECT_TRUE(contains(library, (music / "Two.mp3").string()));
     EXPECT_FALSE(fs::exists(one));
     EXPECT_FALSE(fs::exists(two));
     EXPECT_EQ(backups(), 0);
