@@ -198,6 +198,22 @@ TEST_F(PlaybackWindowTest, SingleFormAfterAReplace) {
     }));
 }
 
+// A shutdown asked for while the window is open (a signal, the host
+// quitting) closes it, stopping our file, before the engine goes.
+TEST_F(PlaybackWindowTest, AShutdownClosesTheWindowFirst) {
+    ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(ui.engine, 0), OKAY);
+    EXPECT_TRUE(enhanceAndWork("Duet", [&](PlaybackWindow& playback) {
+        press(playback, PLAYBACK_REGION_PLAY_STOP);
+        ASSERT_EQ(playingVersion(), COMPARE_ENHANCED);
+        itunesZelgShutdown(ui);
+        EXPECT_FALSE(playback.isVisible());
+        EXPECT_EQ(playingVersion(), 0);
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.shutdownDone; }, 20000));
+    EXPECT_EQ(ui.engine, nullptr);
+    EXPECT_EQ(ui.playbackWindow, nullptr);
+}
+
 // A song that came from a CD has no original file to compare with.
 TEST_F(PlaybackWindowTest, SingleFormForACdTrack) {
     ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(ui.engine, 0), OKAY);

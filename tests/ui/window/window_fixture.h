@@ -176,9 +176,13 @@ class WindowTest : public ::testing::Test {
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(box.centreX(), box.centreY()));
     }
+    // Until the run has ended (or the window has shut down).
     bool waitUntilIdle() {
         return QTest::qWaitFor(
-            [&] { return ui.engine->state.load() == STATE_IDLE && ui.engine->workerActive == 0; },
+            [&] {
+                return ui.engine == nullptr ||
+                       (ui.engine->state.load() == STATE_IDLE && ui.engine->workerActive == 0);
+            },
             60000);
     }
 
