@@ -228,6 +228,69 @@ INSTANTIATE_TEST_SUITE_P(Seams, SegmentedAac,
                                            SeamCase{2, 3, 0, true}, SeamCase{2, 4, 0, true},
                                            SeamCase{1, 4, 1, false}, SeamCase{2, 4, 1, false}));
 
+// A 30-second song in three segments: the progress rises to 100 once, as in
+// one piece, and answering false stops every encoder and leaves no file.
+TEST(SegmentedAacRun, ReportsRisingProgressAndStopsWhenAsked) {
+    ScratchDir dir;
+    const std::string wav = dir.file("in.wav");
+    writeWav(wav, musicLike(30 * kRate, 2, {5 * kRate}));
+    FfmpegCodec codec(256, 160);
+    codec.setEncodeSplit(EncodeSplit{3, 64, 4});
+    std::vector<int32_t> seen;
+    std::string why;
+    const std::string out = dir.file("out.m4a");
+    ASSERT_TRUE(codec.convert(
+        wav, out, "AAC Encoder",
+        [&](int32_t done, int32_t maximum) {
+            EXPECT_EQ(maximum, 100);
+            seen.push_back(done);
+            return true;
+        },
+        why))
+        << why;
+    ASSERT_GE(seen.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 1);
+
+    for (int stopAt : {1, 3, 40}) {
+        SCOPED_TRACE(stopAt);
+        int calls = 0;
+        const std::string stopped = dir.file("stopped.m4a");
+        EXPECT_FALSE(codec.convert(
+            wav, stopped, "AAC Encoder", [&](int32_t, int32_t) { return ++calls < stopAt; }, why));
+        EXPECT_EQ(why, "cancelled");
+        EXPECT_EQ(calls, stopAt);
+        EXPECT_FALSE(std::filesystem::exists(stopped));
+    }
+}
+
+// A WAV whose header promises twice the audio it holds: the segments past
+// its end find nothing, and the file ends where the audio ends, as in one
+// piece.
+TEST(SegmentedAacRun, EndsWhereTheAudioEndsWhenTheHeaderPromisesMore) {
+    ScratchDir dir;
+    const std::string wav = dir.file("short.wav");
+    writeWav(wav, musicLike(12 * kRate + 100, 2, {}));
+    std::vector<uint8_t> bytes = readBytes(wav);
+    const uint32_t claimed = static_cast<uint32_t>((bytes.size() - 44) * 2);
+    for (int i = 0; i < 4; ++i)
+        bytes[40 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+    writeBytes(wav, std::string(bytes.begin(), bytes.end()));
+    const std::string whole = dir.file("whole.m4a");
+    ASSERT_EQ(encode(wav, whole, EncodeSplit{1, 0, 0}), "");
+    for (int segments : {2, 4}) {
+        SCOPED_TRACE(segments);
+        const std::string parts = dir.file("parts" + std::to_string(segments) + ".m4a");
+        ASSERT_EQ(encode(wav, parts, EncodeSplit{segments, 64, 4}), "");
+        int64_t oneFrames = 0, partFrames = 0;
+        EXPECT_EQ(decodeComplaints(whole, &oneFrames), "");
+        EXPECT_EQ(decodeComplaints(parts, &partFrames), "");
+        EXPECT_EQ(partFrames, oneFrames);
+        EXPECT_EQ(probe(parts)["duration"], probe(whole)["duration"]);
+    }
+}
+
 TEST(EncodeSegments, CountFollowsTheCoresAndTheLength) {
     struct Case {
         double seconds;
