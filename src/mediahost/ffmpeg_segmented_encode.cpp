@@ -14,6 +14,9 @@
 namespace mediahost {
 namespace {
 
+// The frames a worker hands over before it wakes the joiner.
+constexpr size_t kFramesPerWake = 32;
+
 struct EncodedFrame {
     int64_t index = 0;  // in the output stream
     int window = -1;
@@ -179,8 +182,12 @@ class SegmentWorker {
             return true;
         }
         std::lock_guard<std::mutex> lock(shared_.mutex);
-        shared_.outputs[index_].frames.push_back(std::move(encoded));
-        shared_.changed.notify_all();
+        std::deque<EncodedFrame>& frames = shared_.outputs[index_].frames;
+        frames.push_back(std::move(encoded));
+        // The joiner looks every few milliseconds anyway; waking it for
+        // every frame would cost a thread switch per frame.
+        if (frames.size() % kFramesPerWake == 0)
+            shared_.changed.notify_all();
         return true;
     }
 
