@@ -253,7 +253,7 @@ TEST(SegmentedAacRun, ReportsRisingProgressAndStopsWhenAsked) {
     EXPECT_EQ(seen.back(), 100);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 1);
 
-    for (int stopAt : {1, 3, 40}) {
+    for (int stopAt : {1, 3, 8}) {
         SCOPED_TRACE(stopAt);
         int calls = 0;
         const std::string stopped = dir.file("stopped.m4a");
