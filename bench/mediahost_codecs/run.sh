@@ -3,14 +3,15 @@
 # line on the same 4-minute file, every command pinned to one core: decoding
 # MP3 and M4A to WAV, encoding WAV to AAC and MP3. Prints median wall and CPU
 # seconds, the ratio host / ffmpeg, and the host's peak memory on a
-# 20-second and the 4-minute file.
+# 20-second and the 4-minute file. Then the host's AAC encode split over the
+# cores CPUS against the same encode in one piece on one core.
 #
 # Usage: bench/mediahost_codecs/run.sh [build folder]   (default: build)
 # The build folder must hold the izel_mediahost and izel_platform libraries
 # (cmake --build BUILD --target izel_mediahost). Environment: RUNS (counted
 # runs per command, default 5, after one warm-up round), CPU (core, default
 # 0), WORK (scratch folder; inputs are reused when present), KBPS (encoders'
-# bit rate, default 256).
+# bit rate, default 256), CPUS (the cores of the split encode, default 0,1).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +19,7 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-5}
 cpu=${CPU:-0}
+cpus=${CPUS:-0,1}
 kbps=${KBPS:-256}
 work=${WORK:-$(mktemp -d /tmp/izel-codec-bench.XXXXXX)}
 mkdir -p "$work"
@@ -62,17 +64,18 @@ ff=(ffmpeg -hide_banner -loglevel error -nostdin -threads 1 -y)
 cases=(
     "decode-mp3|$driver $work/in240.mp3 $work/h.wav WAV_Encoder|${ff[*]} -i $work/in240.mp3 $work/f.wav"
     "decode-m4a|$driver $work/in240.m4a $work/h.wav WAV_Encoder|${ff[*]} -i $work/in240.m4a $work/f.wav"
-    "encode-aac|$driver $work/in240.wav $work/h.m4a AAC_Encoder $kbps $kbps|${ff[*]} -i $work/in240.wav -c:a aac -b:a ${kbps}k $work/f.m4a"
+    "encode-aac|env SEGMENTS=1 $driver $work/in240.wav $work/h.m4a AAC_Encoder $kbps $kbps|${ff[*]} -i $work/in240.wav -c:a aac -b:a ${kbps}k $work/f.m4a"
     "encode-mp3|$driver $work/in240.wav $work/h.mp3 MP3_Encoder $kbps $kbps|${ff[*]} -i $work/in240.wav -c:a libmp3lame -b:a ${kbps}k $work/f.mp3"
 )
 
-# One run: "wall cpu maxrss_kb" appended to $work/times.<name>.
+# One run on the cores $cores: "wall cpu maxrss_kb" appended to
+# $work/times.<name>.
 timed() {
     local name=$1
     shift
     local args=()
     for a in "$@"; do args+=("${a//_Encoder/ Encoder}"); done
-    /usr/bin/time -f "%e %U %S %M" -o "$work/t.last" taskset -c "$cpu" "${args[@]}" >/dev/null 2>&1 || {
+    /usr/bin/time -f "%e %U %S %M" -o "$work/t.last" taskset -c "${cores:-$cpu}" "${args[@]}" >/dev/null 2>&1 || {
         echo "$name failed: ${args[*]}" >&2
         exit 1
     }
@@ -99,6 +102,24 @@ for c in "${cases[@]}"; do
     awk -v n="$name" -v hw="$hw" -v fw="$fw" -v hc="$hc" -v fc="$fc" -v hr="$hr" \
         'BEGIN { printf "%-11s %10s %10s %10s %10s %7.3f %7.3f %8sK\n", n, hw, fw, hc, fc, hw / fw, hc / fc, hr }'
 done
+
+# The AAC encode split into one segment per core on the cores $cpus against
+# the same encode in one piece on core $cpu, runs paired.
+echo
+echo "AAC $kbps encode of the 4-minute file: split over cores $cpus vs one piece on core $cpu:"
+for round in $(seq 0 "$runs"); do
+    suffix=""
+    [ "$round" -eq 0 ] && suffix=".warmup"
+    cores=$cpus timed "split$suffix" "$driver" "$work/in240.wav" "$work/s.m4a" AAC_Encoder "$kbps" "$kbps"
+    timed "whole$suffix" env SEGMENTS=1 "$driver" "$work/in240.wav" "$work/w.m4a" AAC_Encoder "$kbps" "$kbps"
+done
+sw=$(cut -d' ' -f1 "$work/times.split" | median)
+ww=$(cut -d' ' -f1 "$work/times.whole" | median)
+sc=$(cut -d' ' -f2 "$work/times.split" | median)
+wc=$(cut -d' ' -f2 "$work/times.whole" | median)
+sr=$(cut -d' ' -f3 "$work/times.split" | median)
+awk -v sw="$sw" -v ww="$ww" -v sc="$sc" -v wc="$wc" -v sr="$sr" \
+    'BEGIN { printf "split wall %s s, cpu %s s, rss %sK; one piece wall %s s, cpu %s s; speed-up (wall) %.2f, cpu ratio %.3f\n", sw, sc, sr, ww, wc, ww / sw, sc / wc }'
 
 # Memory against length: the same conversions on a 20-second file.
 echo

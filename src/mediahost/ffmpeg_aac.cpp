@@ -1,13 +1,19 @@
 // The AAC back end of the FFmpeg codec: FFmpeg's native encoder at a
 // constant bit rate (each frame filled up with fill elements to the running
 // total the rate allows), written into an .m4a file of the player's layout.
+// A long PCM source is encoded in segments on all cores at once
+// (ffmpeg_segmented_encode.h); the frames are joined before the fill, so the
+// rate and the file are those of an encode in one piece.
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
+#include "mediahost/aac_window.h"
 #include "mediahost/ffmpeg_back_ends.h"
 #include "mediahost/ffmpeg_codec.h"
 #include "mediahost/ffmpeg_encoder_feed.h"
+#include "mediahost/ffmpeg_segmented_encode.h"
 #include "mediahost/mp4_writer.h"
 
 namespace mediahost {
@@ -45,11 +51,53 @@ std::vector<Mp4MetadataItem> mp4Items(const EncodeDetails& d, const std::string&
     return items;
 }
 
+// Constant bit rate: every frame is filled up to the running total the bit
+// rate allows, then written.
+class ConstantRateSink {
+  public:
+    ConstantRateSink(Mp4Writer& writer, uint64_t bitRate, uint32_t rate)
+        : writer_(writer), bitRate_(bitRate), rate_(rate) {}
+
+    bool write(const uint8_t* data, size_t size, uint32_t duration, std::string& why) {
+        mediaEnd_ += duration;
+        const uint64_t allowed = (bitRate_ * mediaEnd_ + 4ull * rate_) / (8ull * rate_);
+        frame_.assign(data, data + size);
+        if (allowed > bytesWritten_ + frame_.size() &&
+            !aacPadFrame(frame_, static_cast<size_t>(allowed - bytesWritten_))) {
+            why = "the AAC encoder wrote a frame without an end element";
+            return false;
+        }
+        bytesWritten_ += frame_.size();
+        return writer_.writeFrame(frame_.data(), frame_.size(), duration, why);
+    }
+
+  private:
+    Mp4Writer& writer_;
+    uint64_t bitRate_;
+    uint32_t rate_;
+    std::vector<uint8_t> frame_;
+    uint64_t bytesWritten_ = 0;
+    uint64_t mediaEnd_ = 0;
+};
+
+// The segments to encode `source` in; one when the source cannot be read
+// from any sample on or is too short to be worth splitting.
+std::vector<EncodeSegment> aacSegments(FfmpegSource& source, AVCodecContext* enc,
+                                       const EncodeSplit& split) {
+    const int64_t samples = static_cast<int64_t>(source.durationSeconds() * enc->sample_rate);
+    const int count = encodeSegmentCount(source.durationSeconds(), split.segments,
+                                         std::thread::hardware_concurrency());
+    if (count <= 1 || !source.sampleExact() || source.sampleRate() != enc->sample_rate ||
+        enc->frame_size <= 0)
+        return {EncodeSegment{}};
+    return planEncodeSegments(samples / enc->frame_size, count, shortestEncodeSegment(split));
+}
+
 }  // namespace
 
 bool encodeAac(FfmpegSource& source, const std::string& output, int kbps,
-               const EncodeDetails& details, const MediaCodec::Progress& progress,
-               std::string& why) {
+               const EncodeDetails& details, const EncodeSplit& split,
+               const MediaCodec::Progress& progress, std::string& why) {
     EncoderFeed feed;
     // The MP4 sample entry holds rates up to 65535; players write AAC at
     // 48 kHz at most.
@@ -58,8 +106,7 @@ bool encodeAac(FfmpegSource& source, const std::string& output, int kbps,
     AVCodecContext* enc = feed.encoder();
     const uint32_t rate = static_cast<uint32_t>(enc->sample_rate);
     const uint16_t channels = static_cast<uint16_t>(enc->ch_layout.nb_channels);
-    // Constant bit rate: every frame is filled up to the running total the
-    // bit rate allows (at most 6144 bits per channel and frame).
+    // At most 6144 bits per channel and frame.
     const uint64_t bitRate =
         std::min<uint64_t>(static_cast<uint64_t>(enc->bit_rate), 6144ull * channels * rate / 1024);
     const double seconds = source.durationSeconds();
@@ -69,24 +116,37 @@ bool encodeAac(FfmpegSource& source, const std::string& output, int kbps,
     Mp4Writer writer;
     if (!writer.open(output, expectedFrames, why))
         return false;
-    std::vector<uint8_t> frame;
-    uint64_t bytesWritten = 0;
-    uint64_t mediaEnd = 0;
-    const auto sink = [&](AVPacket* packet, std::string& error) {
-        const uint32_t duration =
-            packet->duration > 0 ? static_cast<uint32_t>(packet->duration) : 1024;
-        mediaEnd += duration;
-        const uint64_t allowed = (bitRate * mediaEnd + 4ull * rate) / (8ull * rate);
-        frame.assign(packet->data, packet->data + packet->size);
-        if (allowed > bytesWritten + frame.size() &&
-            !aacPadFrame(frame, static_cast<size_t>(allowed - bytesWritten))) {
-            error = "the AAC encoder wrote a frame without an end element";
-            return false;
-        }
-        bytesWritten += frame.size();
-        return writer.writeFrame(frame.data(), frame.size(), duration, error);
-    };
-    const bool ok = encodeAll(source, feed, sink, progress, why);
+    ConstantRateSink cbr(writer, bitRate, rate);
+    const std::vector<EncodeSegment> plan = aacSegments(source, enc, split);
+    int64_t samples = 0;
+    bool ok;
+    if (plan.size() > 1) {
+        SegmentedEncodeJob job;
+        job.input = source.path();
+        job.encoder = "aac";
+        job.kbps = kbps;
+        job.maxRate = 48000;
+        job.frameSize = enc->frame_size;
+        job.expectedSamples = static_cast<int64_t>(seconds * rate);
+        job.split = split;
+        job.split.preRollFrames = std::max(split.preRollFrames, 1);
+        job.split.postRollFrames = std::max(split.postRollFrames, 1);
+        job.plan = plan;
+        job.frameWindow = aacFrameWindow;
+        const auto sink = [&cbr](const uint8_t* data, size_t size, uint32_t duration,
+                                 std::string& error) {
+            return cbr.write(data, size, duration, error);
+        };
+        ok = encodeSegmented(job, sink, progress, samples, why);
+    } else {
+        const auto sink = [&cbr](AVPacket* packet, std::string& error) {
+            const uint32_t duration =
+                packet->duration > 0 ? static_cast<uint32_t>(packet->duration) : 1024;
+            return cbr.write(packet->data, static_cast<size_t>(packet->size), duration, error);
+        };
+        ok = encodeAll(source, feed, sink, progress, why);
+        samples = feed.samplesIn();
+    }
     if (!ok) {
         writer.abandon();
         return false;
@@ -98,7 +158,7 @@ bool encodeAac(FfmpegSource& source, const std::string& output, int kbps,
     track.averageBitRate = static_cast<uint32_t>(bitRate);
     track.maximumBitRate = static_cast<uint32_t>(bitRate);
     track.priming = static_cast<uint32_t>(std::max(enc->initial_padding, 0));
-    track.presentedSamples = static_cast<uint64_t>(feed.samplesIn());
+    track.presentedSamples = static_cast<uint64_t>(samples);
     return writer.finish(track, mp4Items(details, ffmpegCodecEncoderText("AAC", kbps)), why);
 }
 

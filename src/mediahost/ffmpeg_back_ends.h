@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mediahost/codec.h"
+#include "mediahost/encode_segments.h"
 #include "mediahost/ffmpeg_source.h"
 
 namespace mediahost {
@@ -18,10 +19,11 @@ bool decodeToWav(FfmpegSource& source, const std::string& output,
                  const MediaCodec::Progress& progress, std::string& why);
 
 // AAC at a constant `kbps` in an .m4a file of the player's own layout, with
-// `details` in its metadata (ffmpeg_aac.cpp).
+// `details` in its metadata, encoded in segments on several cores as `split`
+// says when the source allows (ffmpeg_aac.cpp).
 bool encodeAac(FfmpegSource& source, const std::string& output, int kbps,
-               const EncodeDetails& details, const MediaCodec::Progress& progress,
-               std::string& why);
+               const EncodeDetails& details, const EncodeSplit& split,
+               const MediaCodec::Progress& progress, std::string& why);
 
 // MP3 (LAME) at a constant `kbps` with an ID3v2.3 tag and an Info frame
 // (ffmpeg_mp3.cpp).

@@ -118,7 +118,7 @@ bool FfmpegCodec::convertWithDetails(const std::string& input, const std::string
     if (encoderName == "WAV Encoder")
         ok = decodeToWav(source, output, progress, why);
     else if (encoderName == "AAC Encoder")
-        ok = encodeAac(source, output, aacKbps_, written, progress, why);
+        ok = encodeAac(source, output, aacKbps_, written, split_, progress, why);
     else
         ok = encodeMp3(source, output, mp3Kbps_, written, progress, why);
     if (!ok) {

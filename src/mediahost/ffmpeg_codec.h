@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mediahost/codec.h"
+#include "mediahost/encode_segments.h"
 
 class FfmpegCodec : public MediaCodec {
   public:
@@ -41,10 +42,15 @@ class FfmpegCodec : public MediaCodec {
 
     int aacKbps() const { return aacKbps_; }
     int mp3Kbps() const { return mp3Kbps_; }
+    // How AAC encodes are split over cores (see encode_segments.h); by
+    // default one segment per core for songs of 20 s and more. Tests and
+    // benchmarks set the count.
+    void setEncodeSplit(const mediahost::EncodeSplit& split) { split_ = split; }
 
   private:
     int aacKbps_;
     int mp3Kbps_;
+    mediahost::EncodeSplit split_;
 };
 
 std::shared_ptr<MediaCodec> makeFfmpegCodec(int aacKbps, int mp3Kbps);

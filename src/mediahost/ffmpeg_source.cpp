@@ -137,6 +137,35 @@ bool FfmpegSource::run(const FrameSink& onFrame, const MediaCodec::Progress& pro
     return true;
 }
 
+bool FfmpegSource::sampleExact() const {
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(decoder_->codec_id);
+    return codec != nullptr && std::string(codec->name).rfind("pcm_", 0) == 0 &&
+           (format_->pb == nullptr || (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0);
+}
+
+bool FfmpegSource::seekToSample(int64_t sample, std::string& why) {
+    const AVStream* st = format_->streams[stream_];
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t ts = start + av_rescale_q(sample, AVRational{1, sampleRate()}, st->time_base);
+    const int rc = av_seek_frame(format_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        why = "cannot seek in " + path_ + " (" + averr(rc) + ")";
+        return false;
+    }
+    avcodec_flush_buffers(decoder_.get());
+    return true;
+}
+
+int64_t FfmpegSource::frameStart(const AVFrame* frame) const {
+    const int64_t ts =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (ts == AV_NOPTS_VALUE)
+        return -1;
+    const AVStream* st = format_->streams[stream_];
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    return av_rescale_q(ts - start, st->time_base, AVRational{1, sampleRate()});
+}
+
 int32_t FfmpegSource::percentDone() const {
     double fraction = 0.0;
     if (durationSeconds_ > 0.0) {

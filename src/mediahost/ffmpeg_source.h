@@ -35,6 +35,7 @@ class FfmpegSource {
     int sampleRate() const { return decoder_->sample_rate; }
     int channels() const { return decoder_->ch_layout.nb_channels; }
     double durationSeconds() const { return durationSeconds_; }
+    const std::string& path() const { return path_; }
     AVSampleFormat sampleFormat() const { return decoder_->sample_fmt; }
 
     // The details the file's tags carry (its file name as the name when it
@@ -45,6 +46,15 @@ class FfmpegSource {
     // are skipped as a player skips them. false when nothing could be
     // decoded, a frame consumer failed or the progress callback said stop.
     bool run(const FrameSink& onFrame, const MediaCodec::Progress& progress, std::string& why);
+
+    // true when every decoded frame can be placed to the sample and a seek
+    // lands exactly (PCM): what a conversion split into segments needs.
+    bool sampleExact() const;
+    // Moves the reading to at most `sample` (in the source's rate); the
+    // frames that follow tell their place through frameStart().
+    bool seekToSample(int64_t sample, std::string& why);
+    // The source sample a decoded frame starts at; -1 when it carries no time.
+    int64_t frameStart(const AVFrame* frame) const;
 
   private:
     int32_t percentDone() const;
