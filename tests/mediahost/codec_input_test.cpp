@@ -122,22 +122,11 @@ TEST(CodecConvert, ReportsProgressAndStopsWhenAsked) {
     auto codec = makeFfmpegCodec(256, 160);
     for (const char* encoder : {"WAV Encoder", "AAC Encoder", "MP3 Encoder"}) {
         SCOPED_TRACE(encoder);
-        std::vector<int32_t> seen;
+        ProgressLog progress;
         std::string why;
         const std::string out = dir.file(std::string("out_") + encoder[0]);
-        ASSERT_TRUE(codec->convert(
-            wav, out, encoder,
-            [&](int32_t done, int32_t maximum) {
-                EXPECT_EQ(maximum, 100);
-                seen.push_back(done);
-                return true;
-            },
-            why))
-            << why;
-        ASSERT_GE(seen.size(), 10u);
-        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-        EXPECT_EQ(seen.back(), 100);
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 1);
+        ASSERT_TRUE(codec->convert(wav, out, encoder, progress.recorder(), why)) << why;
+        progress.expectRisingToCompletion();
 
         // Answering false abandons the conversion and leaves no file.
         int calls = 0;

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -157,5 +159,24 @@ inline ToolRun python(const std::string& program, const std::vector<std::string>
         command += " " + quote(a);
     return run(command + " 2>&1");
 }
+
+// The progress a conversion reports: every call's value, each out of 100.
+struct ProgressLog {
+    std::vector<int32_t> seen;
+    std::function<bool(int32_t, int32_t)> recorder() {
+        return [this](int32_t done, int32_t maximum) {
+            EXPECT_EQ(maximum, 100);
+            seen.push_back(done);
+            return true;
+        };
+    }
+    // Rising in many steps to 100, reached once, at the end.
+    void expectRisingToCompletion() const {
+        ASSERT_GE(seen.size(), 10u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 1);
+    }
+};
 
 }  // namespace codectest

@@ -236,22 +236,11 @@ TEST(SegmentedAacRun, ReportsRisingProgressAndStopsWhenAsked) {
     writeWav(wav, musicLike(30 * kRate, 2, {5 * kRate}));
     FfmpegCodec codec(256, 160);
     codec.setEncodeSplit(EncodeSplit{3, 64, 4});
-    std::vector<int32_t> seen;
+    ProgressLog progress;
     std::string why;
-    const std::string out = dir.file("out.m4a");
-    ASSERT_TRUE(codec.convert(
-        wav, out, "AAC Encoder",
-        [&](int32_t done, int32_t maximum) {
-            EXPECT_EQ(maximum, 100);
-            seen.push_back(done);
-            return true;
-        },
-        why))
+    ASSERT_TRUE(codec.convert(wav, dir.file("out.m4a"), "AAC Encoder", progress.recorder(), why))
         << why;
-    ASSERT_GE(seen.size(), 10u);
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_EQ(seen.back(), 100);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 1);
+    progress.expectRisingToCompletion();
 
     for (int stopAt : {1, 3, 8}) {
         SCOPED_TRACE(stopAt);
