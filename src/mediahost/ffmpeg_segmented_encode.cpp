@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "mediahost/ffmpeg_encoder_feed.h"
@@ -407,8 +408,14 @@ bool encodeSegmented(const SegmentedEncodeJob& job, const EncodedFrameSink& sink
                      const MediaCodec::Progress& progress, int64_t& samples, std::string& why) {
     SharedState shared(job.plan.size());
     WorkerThreads threads(shared);
-    for (size_t k = 0; k < job.plan.size(); ++k)
-        threads.start(std::make_unique<SegmentWorker>(job, k, shared));
+    try {
+        for (size_t k = 0; k < job.plan.size(); ++k)
+            threads.start(std::make_unique<SegmentWorker>(job, k, shared));
+    } catch (const std::system_error&) {
+        // The workers already started are stopped and joined on leaving.
+        why = "cannot start the encoder threads";
+        return false;
+    }
     SegmentJoiner joiner(job, shared, sink, progress);
     for (size_t k = 0; k < job.plan.size(); ++k) {
         bool ended = false;
