@@ -1,7 +1,8 @@
 // libFuzzer target over the tag checks and writers: every input is written to
 // a file and run through both checks and both writers. A signed copy must
-// keep the size rules of its format; anything else must be refused with
-// nothing written.
+// keep the size rules of its format (an MP3 signed before may lose its
+// earlier signature's frames); anything else must be refused with nothing
+// written.
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    int has = 0, code = 0, both = 0, checked = 0;
+    int has = 0, code = 0, both = 0, checked = 0, signedBefore = 0;
     unsigned char flags[4];
     TagsMp4CheckZELTag(input, &has, &code, flags);
-    TagsMp3CheckZELTag(input, &has, &code, flags);
+    TagsMp3CheckZELTag(input, &signedBefore, &code, flags);
     std::rename(input.c_str(), m4a.c_str());
     TagsCheckZELTag(m4a, &has, &both, &checked);
     std::rename(m4a.c_str(), input.c_str());
@@ -72,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mp3Status = TagsMp3InsertZELTag(input, mp3, "izel.example 1.0", 1, &result);
     const long mp3Size = sizeOf(mp3);
     if (mp3Status == OKAY && result.resultCode >= 4 && result.resultCode <= 8) {
-        const long growth = result.resultCode <= 6 ? 118 : 126;
-        if (mp3Size != static_cast<long>(size) + growth)
+        // The two frames are added; the frames of an earlier signing (only
+        // in a tag that checked as signed) are taken out first.
+        const long grown = static_cast<long>(size) + (result.resultCode <= 6 ? 118 : 126);
+        if (signedBefore == 0 ? mp3Size != grown : mp3Size > grown)
             std::abort();
         TagsMp3CheckZELTag(mp3, &has, &code, flags);
         if (has != 1 || flags[0] != 3)
