@@ -146,8 +146,9 @@ void PlaybackWindow::tick() {
     if (!skin_)
         return;
     itunesZelpCompareCheck(engine_);
-    skin_->setElementVisible(PLAYBACK_STOP, ourFilePlays());
-    hoverAt(pointer_);
+    const bool playing = ourFilePlays();
+    skin_->setElementVisible(PLAYBACK_STOP, playing);
+    hoverAt(pointer_, playing);
     if (!dragging_)
         showVolume();
 }
@@ -167,7 +168,7 @@ void PlaybackWindow::dragSliderTo(int x) {
         itunesSdkPlayerSetVolume(engine_->host, static_cast<int>(position * 100.0));
 }
 
-void PlaybackWindow::hoverAt(QPoint point) {
+void PlaybackWindow::hoverAt(QPoint point, bool playing) {
     skin_->hover(point, PLAYBACK_HOVER_CLOSE, PLAYBACK_REGION_CLOSE);
     if (mode_ == PlaybackSkinMode::Double) {
         skin_->hover(point, PLAYBACK_HOVER_COMPARE, PLAYBACK_REGION_COMPARE);
@@ -175,7 +176,6 @@ void PlaybackWindow::hoverAt(QPoint point) {
         skin_->hover(point, PLAYBACK_HOVER_ORIGINAL_NAME, PLAYBACK_REGION_ORIGINAL_NAME);
     }
     // Over play/stop: the picture of what a click would do.
-    const bool playing = ourFilePlays();
     const QPoint away(-1, -1);
     skin_->hover(playing ? point : away, PLAYBACK_HOVER_STOP, PLAYBACK_REGION_PLAY_STOP);
     skin_->hover(playing ? away : point, PLAYBACK_HOVER_PLAY, PLAYBACK_REGION_PLAY_STOP);
@@ -243,7 +243,7 @@ void PlaybackWindow::mouseMoveEvent(QMouseEvent* event) {
         return;
     if (dragging_ && (event->buttons() & Qt::LeftButton))
         dragSliderTo(pointer_.x());
-    hoverAt(pointer_);
+    hoverAt(pointer_, ourFilePlays());
 }
 
 void PlaybackWindow::mouseReleaseEvent(QMouseEvent* event) {
@@ -255,6 +255,6 @@ void PlaybackWindow::mouseReleaseEvent(QMouseEvent* event) {
 void PlaybackWindow::leaveEvent(QEvent* event) {
     pointer_ = QPoint(-1, -1);
     if (skin_)
-        hoverAt(pointer_);
+        hoverAt(pointer_, ourFilePlays());
     QDialog::leaveEvent(event);
 }

@@ -65,7 +65,8 @@ class PlaybackWindow : public QDialog {
     void showSelection();
     void select(int32_t version);
     void playOrStop();
-    void hoverAt(QPoint point);
+    // Hover pictures for the pointer at `point`; `playing`: our file plays.
+    void hoverAt(QPoint point, bool playing);
     void dragSliderTo(int x);
     void showVolume();
     bool ourFilePlays() const;

@@ -15,6 +15,7 @@
 #include "ui/dialogs/enhance_library_dialog.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/dialogs/playback_window.h"
+#include "ui/skin/skin_loader.h"
 #include "ui/text/message_texts.h"
 #include "ui/text/ui_strings.h"
 #include "ui/window/main_window.h"
@@ -25,13 +26,6 @@
 #include "ui/window/zelg_state.h"
 
 namespace {
-
-constexpr const char* kTestSkinName = "testskin";
-
-void trace(ZelgState& ui, const std::string& line) {
-    if (ui.traceOn && ui.trace)
-        ui.trace->MessageW(1, line);
-}
 
 // The engine waits for the host to end and to come back; the window keeps
 // handling the engine's messages meanwhile.
@@ -46,8 +40,8 @@ bool changeBitRate(ZelgState& ui, int bitWidth) {
     }
     if (done)
         return true;
-    trace(ui,
-          "itunesZelgOptions: the bit rate could not be changed to " + std::to_string(bitWidth));
+    zelgTrace(
+        ui, "itunesZelgOptions: the bit rate could not be changed to " + std::to_string(bitWidth));
     if (changed != 0) {
         // The host was taken down and did not come back; nothing works
         // without it. The same shutdown as the close button gives the
@@ -71,7 +65,7 @@ void openOptions(ZelgState& ui) {
 
 void openWebSite(ZelgState& ui) {
     if (ui.web && !ui.web->openWebPage(ui.web->webSitePage()))
-        trace(ui, "itunesZelgAbout: the web site page could not be opened");
+        zelgTrace(ui, "itunesZelgAbout: the web site page could not be opened");
 }
 
 // A skin folder named "testskin" beside the others takes the main window
@@ -117,7 +111,7 @@ bool openEnhanceLibrary(ZelgState& ui) {
         return false;
     if (itunesZelpProcessStart(ui.engine, RUN_ENTIRE_LIBRARY) == OKAY)
         return true;
-    trace(ui, "itunesZelgEnhanceLibrary: the run could not be started");
+    zelgTrace(ui, "itunesZelgEnhanceLibrary: the run could not be started");
     return false;
 }
 

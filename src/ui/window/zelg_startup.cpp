@@ -39,11 +39,6 @@ namespace {
 // Bring the host up, or attach to the one already up.
 constexpr int kHostStartMode = 1;
 
-void trace(ZelgState& ui, const std::string& line) {
-    if (ui.traceOn && ui.trace)
-        ui.trace->MessageW(1, line);
-}
-
 void resetState(ZelgState& ui) {
     ui.messageWindow = nullptr;
     ui.initializingWindow = nullptr;
@@ -97,11 +92,11 @@ void pumpWhileWaiting() {
 
 // The engine, with the initializing window up while it starts.
 bool initEngine(ZelgState& ui) {
-    trace(ui, "itunesZelgInit: Calling itunesZelgBringUpInitializingDlg");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgBringUpInitializingDlg");
     bringUpInitializingWindow(ui);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     registerHostWindowFactory(ui);
-    trace(ui, "itunesZelgInit: Calling itunesZelpInit");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelpInit");
     int hostStarted = 0;
     CSlout* traceOn = ui.traceOn ? ui.trace.get() : nullptr;
     if (itunesZelpInit(ui.engine, kHostStartMode, traceOn, 1, ui.mainWindow, hostStarted,
@@ -111,7 +106,7 @@ bool initEngine(ZelgState& ui) {
     }
     ui.engine->waitPump = pumpWhileWaiting;
     QApplication::restoreOverrideCursor();
-    trace(ui, "itunesZelgInit: Calling itunesZelgDlgWaitClose");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgDlgWaitClose");
     closeInitializingWindow(ui);
     if (hostStarted == 0) {
         showMessageBox(ui.mainWindow, QString::fromStdString(uiString(STR_HOST_NOT_STARTED)));
@@ -146,36 +141,36 @@ int itunesZelgInit(ZelgState& ui, int& success) {
     resetState(ui);
     if (!startTrace(ui))
         return NOT_OKAY;
-    trace(ui, "itunesZelgInit: Initializing");
+    zelgTrace(ui, "itunesZelgInit: Initializing");
     ui.mainWindow->setWindowTitle(QStringLiteral("iZEL"));
     // The list, bar and tooltip controls need no set-up of their own in Qt.
-    trace(ui, "itunesZelgInit: Calling itunesZelgInitCommonCtls");
-    trace(ui, "itunesZelgInit: Calling itunesZelgInitWeb");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgInitCommonCtls");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgInitWeb");
     ui.web = std::make_unique<WebServices>();
-    trace(ui, "itunesZelgInit: Calling itunesZelgRegisterUserMessages");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgRegisterUserMessages");
     registerUserMessages(ui);
-    trace(ui, "itunesZelgInit: Calling itunesZelgInitItunesZelp");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgInitItunesZelp");
     if (!initEngine(ui))
         return NOT_OKAY;
-    trace(ui, "itunesZelgInit: Calling itunesZelgInitMainSkin");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgInitMainSkin");
     if (!initMainSkin(ui))
         return NOT_OKAY;
-    trace(ui, "itunesZelgInit: Calling itunesZelgCreateTooltips");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgCreateTooltips");
     ui.mainWindow->createTooltips();
     installDialogHooks(ui);
-    trace(ui, "itunesZelgInit: Calling itunesZelgCheckToSendInstallationEmail");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgCheckToSendInstallationEmail");
     ui.web->checkToSendInstallationEmail();
-    trace(ui, "itunesZelgInit: Calling itunesZelgBringUpWindowFirstTime");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgBringUpWindowFirstTime");
     bringUpWindowFirstTime(ui);
-    trace(ui, "itunesZelgInit: Calling itunesZelgDetermineIfTimeToDoDynamicUpdates");
-    trace(ui, "itunesZelgInit: Calling itunesZelgInitTimer");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgDetermineIfTimeToDoDynamicUpdates");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgInitTimer");
     ui.mainWindow->timer().start();
     ui.web->doDynamicUpdateBookkeeping();
-    trace(ui, "itunesZelgInit: Calling itunesZelgDoAnnouncementTasks");
+    zelgTrace(ui, "itunesZelgInit: Calling itunesZelgDoAnnouncementTasks");
     ui.web->doAnnouncementTasks();
     startSelectionWatcher(ui);
     startSiblingProgram();
-    trace(ui, "itunesZelgInit: Success");
+    zelgTrace(ui, "itunesZelgInit: Success");
     success = 1;
     return OKAY;
 }
@@ -187,7 +182,7 @@ bool itunesZelgCreate(ZelgState& ui) {
         itunesZelgShutdown(ui);
         return false;
     }
-    trace(ui, "Proc: WM_CREATE done");
+    zelgTrace(ui, "Proc: WM_CREATE done");
     return true;
 }
 
@@ -247,7 +242,7 @@ void itunesZelgShutdown(ZelgState& ui) {
     // quit in order (its library saved, its threads ended) unless it is the
     // one quitting.
     if (ui.engine != nullptr && itunesZelpShutdown(ui.engine, 1) != OKAY)
-        trace(ui, "itunesZelgShutdown: the engine could not be shut down");
+        zelgTrace(ui, "itunesZelgShutdown: the engine could not be shut down");
     ui.web.reset();
     window->dropSkin();
     // Ends the event loop. Outside one (a start that failed before it ran)

@@ -11,3 +11,8 @@ ZelgState::~ZelgState() {
     if (watcher.joinable())
         watcher.join();
 }
+
+void zelgTrace(ZelgState& ui, const std::string& line) {
+    if (ui.traceOn && ui.trace)
+        ui.trace->MessageW(1, line);
+}

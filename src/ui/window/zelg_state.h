@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 class CDerivedSlout1;
@@ -68,3 +69,6 @@ struct ZelgState {
     int busyDepth = 0;
     bool shutdownPending = false;
 };
+
+// Writes `line` to the trace log when tracing was switched on at start-up.
+void zelgTrace(ZelgState& ui, const std::string& line);
