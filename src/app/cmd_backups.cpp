@@ -2,6 +2,8 @@
 // songs were backed up as, with the Restore and Delete dialogs' texts.
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/help.h"
@@ -56,15 +58,20 @@ int restoreOrDelete(Console& console, EngineSession& session, const BackupsArgs&
     console.line(dialogText(restore ? 6400 : 6500) + "\n\n" +
                  (restore ? restoreBackupsText(count) : deleteBackupsText(count)) + "\n");
     if (!args.yes && !confirmOnTerminal(console, dialogText(restore ? 6402 : 6502) + "?"))
-        return stopSignalled() ? kExitInterrupted : kExitOk;
+        return notConfirmed(console);
     ZelpEngine* engine = session.engine();
-    const int done = restore ? itunesZelpOperationsRestoreBackups(engine)
+    std::vector<std::string> missing;
+    const int done = restore ? itunesZelpOperationsRestoreBackups(engine, &missing)
                              : itunesZelpOperationsDeleteBackups(engine);
+    // Every backup that was not restored is named, as the window names them.
+    if (!missing.empty())
+        console.line(missingBackupsText(missing));
     if (done != OKAY) {
-        console.line(restore ? "izel backups: not every backup could be restored"
-                             : "izel backups: not every backup could be deleted");
+        console.line(backupsFailedText(restore));
         return kExitNotAll;
     }
+    if (!missing.empty())
+        return kExitNotAll;
     console.line(restore ? "The original songs are back in the library."
                          : "The backups are deleted.");
     return kExitOk;

@@ -156,7 +156,7 @@ int reportRun(Console& console, EngineSession& session, int32_t outcome) {
 int enhance(Console& console, EngineSession& session, const EnhanceArgs& args) {
     ZelpEngine* engine = session.engine();
     if (args.runKind == RUN_ENTIRE_LIBRARY && !args.yes && !confirmLibraryRun(console, engine))
-        return stopSignalled() ? kExitInterrupted : kExitOk;
+        return notConfirmed(console);
     if (args.runKind == RUN_SELECTED_SONGS) {
         if (const std::optional<int> status = checkSelection(console, engine))
             return *status;

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/console.h"
+#include "app/exit_codes.h"
+#include "app/stop_signal.h"
 
 namespace {
 
@@ -24,4 +26,9 @@ bool confirmOnTerminal(Console& console, const std::string& question) {
         return false;
     const std::string word = trimmedLower(answer);
     return word == "y" || word == "yes" || word == "ok";
+}
+
+int notConfirmed(Console& console) {
+    console.line("Nothing was done.");
+    return stopSignalled() ? kExitInterrupted : kExitNotAll;
 }

@@ -51,7 +51,7 @@ std::optional<int> EngineSession::start() {
     lock_ = std::make_unique<SingleInstanceLock>(kInstanceName);
     if (lock_->otherInstanceRunning()) {
         console_.line("iZEL is already running.");
-        return kExitOk;
+        return kExitCannotStart;
     }
     if (!lock_->acquired()) {
         console_.line("izel: cannot take the instance lock " + lock_->path());

@@ -23,7 +23,8 @@ class EngineSession {
     EngineSession& operator=(const EngineSession&) = delete;
 
     // Brings everything up. Empty when the engine is ready; otherwise the
-    // exit status, after saying why (another copy running answers 0).
+    // exit status, after saying why (another copy running is a start that could not
+    // happen: 3).
     std::optional<int> start();
 
     ZelpEngine* engine() { return engine_; }

@@ -159,10 +159,12 @@ int itunesZelpRestoreBackupName(ZelpEngine* engine, const std::string& backupPat
     return moveToFirstFreeName(
         engine, backupPath,
         [&](int n) {
-            std::string name = parts.folder + parts.base + "." + extension;
+            // A numbered name keeps the extension last: the host plays a
+            // file by its extension.
+            std::string name = parts.folder + parts.base;
             if (n > 1)
                 name += std::string(" ") + kProductWord + " " + std::to_string(n);
-            return name;
+            return name + "." + extension;
         },
         restoredPath);
 }

@@ -27,8 +27,8 @@ int itunesZelpBackupOriginal(ZelpEngine* engine, const std::string& originalPath
 
 // Gives a backup its playable name back: "<folder><base>.mp3" when its
 // upper-cased extension holds "MP3", else "<folder><base>.m4a" when it holds
-// "M4A" (any other backup cannot be restored), then "<folder><base>.<ext>
-// iZEL <n>".
+// "M4A" (any other backup cannot be restored), then "<folder><base> iZEL
+// <n>.<ext>".
 int itunesZelpRestoreBackupName(ZelpEngine* engine, const std::string& backupPath,
                                 std::string& restoredPath);
 

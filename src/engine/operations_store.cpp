@@ -8,7 +8,9 @@
 #include <mutex>
 
 #include "engine/engine_trace.h"
+#include "engine/fault_points.h"
 #include "engine/file_naming.h"
+#include "engine/track_presence.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
 #include "host/tracks.h"
@@ -16,6 +18,7 @@
 #include "platform/file_utils.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
+#include "platform/text_utils.h"
 #include "platform/trace_log.h"
 
 namespace {
@@ -325,32 +328,92 @@ int forEachBackupThenEmpty(ZelpEngine* engine, Act act) {
 
 }  // namespace
 
+namespace {
+
+// The replacement row that names `path` as its original's file.
+std::string replacementRowWhere() {
+    return std::string(" WHERE ") + kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH] + " = ? AND " +
+           kOperationsColumns[COLUMN_OPERATION_TYPE] + " = ?";
+}
+
+int deleteReplacementRow(ZelpEngine* engine, const std::string& path) {
+    const std::string statement =
+        std::string("DELETE FROM ") + kOperationsTable + replacementRowWhere();
+    return runBound(engine, statement.c_str(), {path, std::to_string(OPERATION_TYPE_REPLACEMENT)});
+}
+
+int moveReplacementRow(ZelpEngine* engine, const std::string& from, const std::string& to) {
+    const std::string statement = std::string("UPDATE ") + kOperationsTable + " SET " +
+                                  kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH] + " = ?" +
+                                  replacementRowWhere();
+    return runBound(engine, statement.c_str(),
+                    {to, from, std::to_string(OPERATION_TYPE_REPLACEMENT)});
+}
+
+// A row's file that already has its playable name back ("....mp3" or
+// "....m4a", where a backup's name ends in "b" or "b<n>"): a restore moved it
+// and was interrupted before the library took it.
+bool hasPlayableName(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    const std::string extension = textToUpper(path.substr(dot + 1));
+    return extension == "MP3" || extension == "M4A";
+}
+
+// One backup back into the library. The row follows the file at each step:
+// it names the file's playable name as soon as the file has it, and goes
+// once the library holds it, so an interrupted restore leaves every row
+// naming a file that a later restore brings back.
+int restoreOneBackup(ZelpEngine* engine, const std::string& rowPath,
+                     std::vector<std::string>* missing) {
+    if (!zelpFileThere(rowPath)) {
+        if (missing != nullptr)
+            missing->push_back(rowPath);
+        return deleteReplacementRow(engine, rowPath);
+    }
+    std::string restoredPath = rowPath;
+    if (!hasPlayableName(rowPath)) {
+        if (itunesZelpRestoreBackupName(engine, rowPath, restoredPath) != OKAY)
+            return NOT_OKAY;
+        int existed = 0;
+        if (moveReplacementRow(engine, rowPath, restoredPath) != OKAY) {
+            fileMoveNoReplace_Wide(restoredPath, rowPath, existed, engine->traceWriter);
+            return NOT_OKAY;
+        }
+        zelpCrashPoint("backup-renamed");
+    }
+    TrackIds added;
+    if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, restoredPath, added) != OKAY) {
+        // Give the file its backup name again, so the row names a backup
+        // that the user can still restore or delete.
+        int existed = 0;
+        if (restoredPath != rowPath &&
+            fileMoveNoReplace_Wide(restoredPath, rowPath, existed, engine->traceWriter) == OKAY)
+            moveReplacementRow(engine, restoredPath, rowPath);
+        return NOT_OKAY;
+    }
+    return deleteReplacementRow(engine, restoredPath);
+}
+
+}  // namespace
+
 int itunesZelpOperationsRestoreBackups(ZelpEngine* engine, std::vector<std::string>* missing) {
     if (engine == nullptr || engine->host == nullptr)
         return NOT_OKAY;
-    return forEachBackupThenEmpty(engine, [engine, missing](const std::string& backupPath) {
-        int exists = 0;
-        if (fileExists_Wide(backupPath, exists) != OKAY)
+    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    OperationsResults rows;
+    if (selectAllRows(engine, rows) != OKAY)
+        return NOT_OKAY;
+    for (int i = 0; i < rows.rowCount; ++i) {
+        const std::size_t row = static_cast<std::size_t>(i);
+        if (readNumber(rows.columns[COLUMN_OPERATION_TYPE][row]) != OPERATION_TYPE_REPLACEMENT)
+            continue;
+        const std::string& rowPath = rows.columns[COLUMN_ORIGINAL_SONG_FULLPATH][row];
+        if (!rowPath.empty() && restoreOneBackup(engine, rowPath, missing) != OKAY)
             return NOT_OKAY;
-        if (!exists) {
-            if (missing != nullptr)
-                missing->push_back(backupPath);
-            return OKAY;
-        }
-        std::string restoredPath;
-        if (itunesZelpRestoreBackupName(engine, backupPath, restoredPath) != OKAY)
-            return NOT_OKAY;
-        TrackIds added;
-        if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, restoredPath, added) != OKAY) {
-            // Give the file its backup name again, so the row still names it
-            // and a later restore brings it back into the library; left at
-            // its playable name, the next restore would skip the row as gone.
-            int existed = 0;
-            fileMoveNoReplace_Wide(restoredPath, backupPath, existed, engine->traceWriter);
-            return NOT_OKAY;
-        }
-        return OKAY;
-    });
+    }
+    return deleteAllRows(engine);
 }
 
 int itunesZelpOperationsDeleteBackups(ZelpEngine* engine) {

@@ -91,9 +91,11 @@ int itunesZelpOperationsIsListed(ZelpEngine* engine, int column, const std::stri
 // Replacements whose original was backed up.
 int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count);
 // Moves every backup that still exists back to its playable name and adds it
-// to the library, then empties the table. Any failure stops the work and
-// leaves the table as it is. A backup that no longer exists is skipped; with
-// `missing` its path is added there, so the user can be told.
+// to the library, then empties the table. Each backup's row goes as soon as
+// its original is back in the library, so a failure (or a crash) leaves the
+// rows of the backups still to restore, for a later restore. A backup that no
+// longer exists is skipped and its row dropped; with `missing` its path is
+// added there, so the user can be told.
 int itunesZelpOperationsRestoreBackups(ZelpEngine* engine,
                                        std::vector<std::string>* missing = nullptr);
 // Deletes every backup file (a missing one is no error), then empties the

@@ -55,14 +55,29 @@ bool recordReplacement(ZelpEngine* engine, const SongActionInput& in,
                                                  in.operationNumber) == OKAY;
 }
 
+// The original's file is back at its path but the library could not take
+// it: the user is told which song and where its file is, so that it is
+// never left out of the library unseen.
+void reportOriginalOutOfLibrary(ZelpEngine* engine, const SongActionInput& in) {
+    zelpFailure(engine, ACTION_TRACE "could not add " + in.sourcePath + " to the library");
+    const std::string title =
+        in.details != nullptr && !in.details->name.empty() ? "\"" + in.details->name + "\" " : "";
+    itunesZelp_IssueMsgString(engine, ISSUE_CANNOT_PROCESS,
+                              title + "is not in the library; its file is " + in.sourcePath);
+}
+
 // The original's file is back at its path but out of the library: it is
 // added again with the details captured before the run touched it and the
 // playlists it shared with the enhanced track (which joined them for the
-// replacement). The enhanced track stays as a copy beside it.
-int putOriginalBack(ZelpEngine* engine, const SongActionInput& in, SongActionResult& out) {
+// replacement). The enhanced track stays as a copy beside it. `reportFailure`
+// raises the failed replacement as an issue: a run does, a start that
+// finishes a crashed attempt does not when the original is back.
+int putOriginalBack(ZelpEngine* engine, const SongActionInput& in, SongActionResult& out,
+                    bool reportFailure = true) {
     zelpFailure(engine, ACTION_TRACE "the original could not be replaced; putting " +
                             in.sourcePath + " back into the library");
-    itunesZelp_IssueMsgString(engine, ISSUE_REPLACE_SONG_FILE, in.sourcePath);
+    if (reportFailure)
+        itunesZelp_IssueMsgString(engine, ISSUE_REPLACE_SONG_FILE, in.sourcePath);
     if (!zelpFileThere(in.sourcePath)) {
         // The file went away by other hands: the enhanced track is the song
         // now, recorded as a replacement without a backup.
@@ -73,7 +88,7 @@ int putOriginalBack(ZelpEngine* engine, const SongActionInput& in, SongActionRes
     }
     TrackIds readded;
     if (itunesSdkUtilsAddSongToLibraryPlaylist(engine->host, in.sourcePath, readded) != OKAY) {
-        zelpFailure(engine, ACTION_TRACE "could not add " + in.sourcePath + " to the library");
+        reportOriginalOutOfLibrary(engine, in);
         out.originalIds = TrackIds{};
         out.action = ACTION_ENHANCE_KEEP;
         return OKAY;  // the file is on disk; the enhanced track is kept
@@ -211,8 +226,10 @@ int itunesZelpProcess_FinishInterruptedAction(ZelpEngine* engine, const AttemptJ
             deleteFile(engine, journal.olderCopyPath);
         return recordReplacement(engine, in, "") ? OKAY : NOT_OKAY;
     }
+    // The original back in the library is the recovery done: the next run
+    // has nothing to report about it.
     if (zelpFileThere(journal.sourcePath))
-        return putOriginalBack(engine, in, out);
+        return putOriginalBack(engine, in, out, false);
     const std::string backup =
         journal.backupBeforeReplace != 0 ? unrecordedBackup(engine, journal.sourcePath) : "";
     return recordReplacement(engine, in, backup) ? OKAY : NOT_OKAY;

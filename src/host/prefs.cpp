@@ -88,9 +88,21 @@ void raiseIssue(ItunesSdkEngineLink* engine, int code, const std::string& text) 
         engine->issueMessage(engine->window, code, text);
 }
 
+// True when both files can be read and hold the same bytes.
+bool sameContent(const std::string& a, const std::string& b, CSlout* traceSink) {
+    std::string textA, textB;
+    std::size_t bytes = 0;
+    return fileReadWholeText_Wide(a, textA, bytes, traceSink) == OKAY &&
+           fileReadWholeText_Wide(b, textB, bytes, traceSink) == OKAY && textA == textB;
+}
+
 // Copies the backup over the preferences file (its link target when it is a
-// link), in one step.
+// link), in one step. A file that already holds the backup's bytes was never
+// edited and is not written: a rewrite would still replace it by a new file,
+// losing its owner and hard links.
 int putBackup(const std::string& backupPath, const std::string& prefsPath, CSlout* traceSink) {
+    if (sameContent(backupPath, prefsPath, traceSink))
+        return OKAY;
     return fileCopy_Wide(backupPath, replaceTarget(prefsPath), traceSink);
 }
 
@@ -407,4 +419,20 @@ int itunesSdkPrefsRestore(ItunesSdkEngineLink* engine, int& done) {
                          "      itunesSdkPrefsRestore: unable to delete %s", backupPath.c_str());
     done = 1;
     return OKAY;
+}
+
+int itunesSdkPrefsRecoverLeftBackup(ItunesSdkEngineLink* engine, int& done) {
+    done = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    std::string prefsPath, backupPath;
+    if (itunesSdkPrefsGetPaths(prefsPath, backupPath) != OKAY)
+        return NOT_OKAY;
+    if (!files::isFile(backupPath))
+        return OKAY;
+    itunesSdkTraceTo(engine->traceSink, engine->traceOn,
+                     "      itunesSdkPrefsRecoverLeftBackup: %s was left by a run that did not "
+                     "end; putting the user's preferences back",
+                     backupPath.c_str());
+    return itunesSdkPrefsRestore(engine, done);
 }

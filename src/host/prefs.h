@@ -42,9 +42,16 @@ int itunesSdkPrefsBackup(ItunesSdkEngineLink* engine, int& done);
 // to take them (the file is then left as it was). A symbolic link stays a
 // link: its target is rewritten, here and by the restore.
 int itunesSdkPrefsSetEncoderBitRate(ItunesSdkEngineLink* engine, int bitWidth, int& done);
-// Puts the backup in place of the preferences file and deletes it. A missing
-// backup raises issue 6, a failed copy issue 7 (both answer OKAY).
+// Puts the backup in place of the preferences file and deletes it; a
+// preferences file that holds the backup's bytes (it was never edited) is
+// not written. A missing backup raises issue 6, a failed copy issue 7 (both
+// answer OKAY).
 int itunesSdkPrefsRestore(ItunesSdkEngineLink* engine, int& done);
+
+// Puts back a backup that a run which did not end left behind, and deletes
+// it (done = 1); without a backup nothing is done. Only for a start while no
+// copy of the program runs: a running copy's backup is not a leftover.
+int itunesSdkPrefsRecoverLeftBackup(ItunesSdkEngineLink* engine, int& done);
 
 // Removes the first entry (key element and its data element) of that name.
 int itunesSdkPrefsRemoveEntry(const std::string& path, const std::string& entryName,

@@ -6,17 +6,41 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/folders.h"
+#include "platform/settings_paths.h"
+#include "platform/status.h"
+
+namespace {
+
+// The user's data folder, else the runtime folder, else the temporary one.
+std::string defaultLockFolder() {
+    std::string folder;
+    if (itunesZelpGetFolder(FOLDER_DATA, folder) == OKAY && !folder.empty())
+        return folder;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/')
+        return runtime;
+    platformGetTempFolder(folder);
+    return folder;
+}
+
+}  // namespace
 
 SingleInstanceLock::SingleInstanceLock(const std::string& name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder;
-    if (runtime != nullptr && runtime[0] == '/') {
-        folder = std::string(runtime) + "/";
-    } else {
-        platformGetTempFolder(folder);
-    }
+    take(name, defaultLockFolder());
+}
+
+SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::string& folder) {
+    take(name, folder);
+}
+
+void SingleInstanceLock::take(const std::string& name, std::string folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
     std::string fileName = "izel-";
     for (char c : name)
         fileName += (c == '/' || c == '\\') ? '_' : c;

@@ -83,12 +83,12 @@ const NamingCase kNamingCases[] = {
      {"Don't – Ü.m4ab", "Don't – Ü.m4ab2"},
      "Don't – Ü.m4ab3"},
     {"restore a numbered backup", Op::Restore, "Track.mp3b2", {}, "Track.mp3"},
-    {"restore, name taken", Op::Restore, "Song.m4ab", {"Song.m4a"}, "Song.m4a iZEL 2"},
+    {"restore, name taken", Op::Restore, "Song.m4ab", {"Song.m4a"}, "Song iZEL 2.m4a"},
     {"restore, two taken",
      Op::Restore,
      "Song.M4AB",
-     {"Song.m4a", "Song.m4a iZEL 2"},
-     "Song.m4a iZEL 3"},
+     {"Song.m4a", "Song iZEL 2.m4a"},
+     "Song iZEL 3.m4a"},
     {"restore upper-cases the extension", Op::Restore, "a.b.Mp3B7", {}, "a.b.mp3"},
 };
 
@@ -135,7 +135,7 @@ TEST_F(FileNamingTest, AFileThatAppearsAtTheCandidateIsNeverOverwritten) {
     const RaceCase cases[] = {
         {Op::Enhance, "import.m4a", "Song iZEL.m4a", "Song iZEL 2.m4a"},
         {Op::Backup, "Track.mp3", "Track.mp3b", "Track.mp3b2"},
-        {Op::Restore, "Track.mp3b", "Track.mp3", "Track.mp3 iZEL 2"},
+        {Op::Restore, "Track.mp3b", "Track.mp3", "Track iZEL 2.mp3"},
     };
     for (const RaceCase& c : cases) {
         SCOPED_TRACE(c.source);

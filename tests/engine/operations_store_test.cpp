@@ -222,9 +222,9 @@ TEST_F(OperationsStoreTest, RestoreSkipsABackupTheUserDeleted) {
     ASSERT_EQ(itunesZelpOperationsRestoreBackups(&engine, &missing), OKAY);
     EXPECT_EQ(missing, std::vector<std::string>{at("One.mp3b")});
     EXPECT_FALSE(fs::exists(at("One.mp3")));
-    EXPECT_TRUE(fs::exists(at("Two.mp3 iZEL 2")));
+    EXPECT_TRUE(fs::exists(at("Two iZEL 2.mp3")));
     const std::vector<std::string> library = libraryLocations();
-    EXPECT_EQ(std::count(library.begin(), library.end(), at("Two.mp3 iZEL 2")), 1);
+    EXPECT_EQ(std::count(library.begin(), library.end(), at("Two iZEL 2.mp3")), 1);
     EXPECT_TRUE(readTable(databasePath(sandbox)).rows.empty());
 }
 
@@ -243,10 +243,42 @@ TEST_F(OperationsStoreTest, AFailedRestoreKeepsTheTableAndTheBackup) {
     EXPECT_EQ(itunesZelpOperationsRestoreBackups(&engine), NOT_OKAY);
     EXPECT_TRUE(fs::exists(at("Two.mp3b")));
     EXPECT_FALSE(fs::exists(at("Two.mp3")));
-    EXPECT_EQ(backups(), 2);  // both rows stay; One's file is gone and skipped
+    EXPECT_EQ(backups(), 1);  // Two's row stays; One's file is gone, and so is its row
     ASSERT_EQ(itunesZelpOperationsRestoreBackups(&engine), OKAY);
     const std::vector<std::string> library = libraryLocations();
     EXPECT_EQ(std::count(library.begin(), library.end(), at("Two.mp3")), 1);
+    EXPECT_EQ(backups(), 0);
+}
+
+// A restore that stops half-way (a failure, or a crash the next start
+// cannot see) leaves a row for each original not yet back in the library,
+// and only those; a later restore brings back the rest, including one whose
+// file had its playable name back but never reached the library.
+TEST_F(OperationsStoreTest, AnInterruptedRestoreLeavesTheRowsOfWhatIsLeftToRestore) {
+    replaced("One", "One.mp3b");
+    replaced("Two", "Two.wavb");  // no playable name: the restore stops here
+    replaced("Three", "Three.mp3b");
+    EXPECT_EQ(itunesZelpOperationsRestoreBackups(&engine), NOT_OKAY);
+    std::vector<std::string> library = libraryLocations();
+    EXPECT_EQ(std::count(library.begin(), library.end(), at("One.mp3")), 1);
+    EXPECT_EQ(backups(), 2);  // Two and Three; One is back
+
+    // Three's file got its name back, and then the restore was killed.
+    fs::rename(at("Three.mp3b"), at("Three.mp3"));
+    ASSERT_EQ(itunesZelpSqlite_exec(&engine,
+                                    "UPDATE operations SET original_song_fullpath = '" +
+                                        at("Three.mp3") + "' WHERE original_song_fullpath = '" +
+                                        at("Three.mp3b") + "'",
+                                    0),
+              OKAY);
+    fs::remove(at("Two.wavb"));
+    std::vector<std::string> missing;
+    ASSERT_EQ(itunesZelpOperationsRestoreBackups(&engine, &missing), OKAY);
+    EXPECT_EQ(missing, std::vector<std::string>{at("Two.wavb")});
+    library = libraryLocations();
+    EXPECT_EQ(std::count(library.begin(), library.end(), at("One.mp3")), 1);
+    EXPECT_EQ(std::count(library.begin(), library.end(), at("Three.mp3")), 1);
+    EXPECT_FALSE(fs::exists(at("Three iZEL 2.mp3")));
     EXPECT_EQ(backups(), 0);
 }
 
