@@ -11,6 +11,7 @@
 #include "engine/process_results.h"
 #include "engine/process_run.h"
 #include "engine/settings.h"
+#include "engine/settings_report.h"
 #include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
 #include "host/connection.h"
@@ -126,6 +127,7 @@ int itunesZelpInit(ZelpEngine*& out, int hostStartMode, CSlout* traceOn, int pat
     if (engine->host != nullptr)
         itunesZelpJournalRecover(engine.get());
     itunesZelpSweepWorkFolders(engine.get());
+    itunesZelpSettingsReportUnreadable(engine.get());
     zelpTrace(engine.get(), "   itunesZelpInit: Success");
     out = engine.release();
     return OKAY;

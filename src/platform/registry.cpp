@@ -489,6 +489,47 @@ int registryReadKey(int root, const std::string& keyPath, int& exists, std::stri
 
 namespace {
 
+// The number (from 1) of the first line of the hive that is not understood,
+// or 0 when every line is: lines before the first key must be comments or
+// blank, a key's header must be whole, and a key's lines besides its value
+// line must be comments or blank.
+int firstDamagedLine(const Hive& hive) {
+    int number = 0;
+    for (const std::string& line : hive.preamble) {
+        ++number;
+        if (!isCommentOrBlank(line))
+            return number;
+    }
+    for (const HiveBlock& block : hive.blocks) {
+        for (size_t i = 0; i < block.lines.size(); ++i) {
+            ++number;
+            const bool understood = i == 0 ? block.validHeader
+                                           : static_cast<int>(i) == block.valueLine ||
+                                                 isCommentOrBlank(block.lines[i]);
+            if (!understood)
+                return number;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int registryCheckHive(int root, std::string& problem) {
+    problem.clear();
+    std::string path;
+    if (registryHivePath(root, path) != OKAY)
+        return NOT_OKAY;
+    std::string text;
+    if (readHiveText(path, text, &problem) != OKAY)
+        return OKAY;
+    if (const int line = firstDamagedLine(parseHive(text)))
+        problem = path + ": line " + std::to_string(line) + " cannot be understood";
+    return OKAY;
+}
+
+namespace {
+
 bool validKeyPath(const std::string& keyPath) {
     return !keyPath.empty() && keyPath.find_first_of("\r\n]") == std::string::npos;
 }

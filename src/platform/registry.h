@@ -48,6 +48,13 @@ int registryHivePath(int root, std::string& path);
 int registryReadKey(int root, const std::string& keyPath, int& exists, std::string& value,
                     std::string* why = nullptr);
 
+// Whether the root's hive reads as it was written: `problem` is empty when
+// it does (a missing hive is an empty one), else it names the file and what
+// is wrong with it (it cannot be read, or its first line that is neither a
+// comment, a [key] nor the key's value line). NOT_OKAY only for a root
+// without a hive.
+int registryCheckHive(int root, std::string& problem);
+
 // Creates the key when needed and sets its value. On failure, `why` (when
 // given) says what went wrong.
 int registryWriteKey(int root, const std::string& keyPath, const std::string& value,

@@ -5,6 +5,7 @@
 // nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -152,39 +153,47 @@ TEST_F(EnhanceCli, CtrlCStopsTheRunAndPutsThePreferencesBack) {
     EXPECT_NE(list.output.find("/Later.mp3"), std::string::npos) << list.output;
 }
 
+// A second copy on the same data, whatever its runtime folder, could not
+// start (3) and does nothing: the running copy's preferences backup is its
+// own, not a crash's leftover, for the engine's commands and the library's.
 TEST_F(EnhanceCli, ASecondCopySaysSoAndDoesNothing) {
     importSong("Tune", 2);
     ASSERT_EQ(izel("library select Tune").status, 0);
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old != nullptr ? old : "";
-    ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    const fs::path backup = prefs_.parent_path() / "iTunesPrefsBackup.xml";
     {
-        SingleInstanceLock first(kInstanceName);
+        // The running copy uses another runtime folder than the commands.
+        SingleInstanceLock first(kInstanceName, (dir_ / "data" / "iZEL" / "300").string());
         ASSERT_TRUE(first.acquired());
+        fs::copy_file(prefs_, backup);
         for (const char* args :
              {"enhance selected", "enhance library --yes", "status", "backups"}) {
             SCOPED_TRACE(args);
             const CliResult r = izel(args);
-            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.status, 3);
             EXPECT_EQ(r.output, "iZEL is already running.\n");
         }
+        EXPECT_EQ(izel("library list").status, 0);
+        EXPECT_TRUE(fs::exists(backup)) << "the running copy's backup was taken for a leftover";
+        fs::remove(backup);
     }
-    old != nullptr ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_TRUE(enhancedFiles().empty());
     EXPECT_EQ(readFile(prefs_), prefsBefore_);
 }
 
+// A confirmation declined, left empty or never answered (no input) runs
+// nothing, says so and exits 1; yes runs.
 TEST_F(EnhanceCli, ALibraryRunAsksFirstAndRunsNothingOnNo) {
     importSong("Tune", 2);
-    for (const char* answer : {"n", "", "maybe"}) {
+    for (const std::string& answer : {"printf 'n\\n' | ", "printf '\\n' | ",
+                                      "printf 'maybe\\n' | ", "</dev/null "}) {
         SCOPED_TRACE(answer);
-        const CliResult r =
-            runCommand("printf '" + std::string(answer) + "\\n' | " + command("enhance library"));
-        EXPECT_EQ(r.status, 0) << r.output;
+        const CliResult r = runCommand(answer + command("enhance library"));
+        EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("iZEL - Enhance Entire Library\n\nYou are about to enhance all the "
                                 "non-enhanced songs from your library.\n\nClick OK to Continue."),
                   std::string::npos)
             << r.output;
+        EXPECT_NE(r.output.find("\nNothing was done.\n"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Processing"), std::string::npos) << r.output;
     }
     EXPECT_TRUE(enhancedFiles().empty());
@@ -203,17 +212,138 @@ TEST_F(EnhanceCli, AReplacedSongsBackupIsCountedAndRestored) {
     r = izel("backups");
     EXPECT_EQ(r.output, "You have 1 original song backed up.\n");
     r = runCommand("echo n | " + command("backups delete") + " 2>&1");
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("iZEL Delete Backups\n\nYou have 1 original song backed up.\n\nClick "
                             "OK to delete the backup in order to free up disk space.\n"),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("Nothing was done.\n"), std::string::npos) << r.output;
     EXPECT_EQ(izel("backups count").output, "You have 1 original song backed up.\n");
     r = izel("backups restore --yes");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(dir_ / "music" / "Tune.mp3"));
     EXPECT_EQ(izel("backups").output, "You have 0 original song backed up.\n");
     EXPECT_NE(izel("library list").output.find("/Tune.mp3"), std::string::npos);
+}
+
+// Two songs replaced with backups, for the restore tests.
+class RestoreCli : public EnhanceCli {
+  protected:
+    void SetUp() override {
+        EnhanceCli::SetUp();
+        importSong("One", 2);
+        importSong("Two", 2);
+        ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
+        ASSERT_EQ(izel("library select One Two").status, 0);
+        const CliResult r = izel("enhance selected");
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_EQ(izel("backups").output, "You have 2 original songs backed up.\n");
+    }
+    fs::path music(const std::string& name) const { return dir_ / "music" / name; }
+};
+
+// A backup that is gone is named, and the restore is no success.
+TEST_F(RestoreCli, ABackupThatCannotBeRestoredIsNamedAndTheRestoreFails) {
+    fs::remove(music("One.mp3b"));
+    const CliResult r = izel("backups restore --yes");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("These backups could not be found and were not restored:\n   " +
+                            music("One.mp3b").string() + "\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("The original songs are back in the library."), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(fs::exists(music("Two.mp3")));
+}
+
+// Killed half-way through a restore (a file back at its name, not yet in
+// the library), a second restore finishes it: every original is back in
+// the library, under its own name, and no backup is left.
+TEST_F(RestoreCli, ARestoreKilledHalfWayIsFinishedByTheNext) {
+    CliResult r = runCommand("IZEL_TEST_CRASH_AT=backup-renamed " +
+                             command("backups restore --yes") + " 2>&1");
+    EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
+    r = izel("backups restore --yes");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string list = izel("library list").output;
+    for (const char* name : {"One.mp3", "Two.mp3"}) {
+        EXPECT_TRUE(fs::exists(music(name))) << name;
+        EXPECT_NE(list.find(music(name).string()), std::string::npos) << name << "\n" << list;
+    }
+    EXPECT_EQ(izel("backups").output, "You have 0 original song backed up.\n");
+}
+
+// The host's preferences file a symbolic link to a file that is not one:
+// the start fails, and the link's target is never written (same file,
+// same links), nor is a backup left behind.
+TEST_F(EnhanceCli, APreferencesLinkToAnotherFileIsNeverWritten) {
+    const fs::path target = dir_ / "other.xml";
+    const std::string text = "<plist><dict><key>Other</key><string>x</string></dict></plist>\n";
+    std::ofstream(target) << text;
+    fs::create_hard_link(target, dir_ / "other-link.xml");
+    fs::remove(prefs_);
+    fs::create_symlink(target, prefs_);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    const CliResult r = izel("status");
+    EXPECT_EQ(r.status, 3) << r.output;
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the target was replaced by a copy";
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(readFile(target), text);
+    EXPECT_FALSE(fs::exists(prefs_.parent_path() / "iTunesPrefsBackup.xml"));
+}
+
+// A preferences backup a crash left is put back by the library commands
+// too, which bring the host up on their own: the host then reads the
+// user's encoder settings, not the crashed run's.
+TEST_F(EnhanceCli, ALibraryCommandPutsBackThePreferencesACrashLeft) {
+    const fs::path backup = prefs_.parent_path() / "iTunesPrefsBackup.xml";
+    for (const char* args : {"library list", "library playlists"}) {
+        SCOPED_TRACE(args);
+        fs::copy_file(prefs_, backup, fs::copy_options::overwrite_existing);
+        std::string edited = prefsBefore_;
+        edited.insert(edited.find('\n') + 1, "\n");  // the crashed run's edit
+        std::ofstream(prefs_, std::ios::binary | std::ios::trunc) << edited;
+        const CliResult r = izel(args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(readFile(prefs_), prefsBefore_);
+        EXPECT_FALSE(fs::exists(backup));
+    }
+}
+
+// A crash after the original left the library: the next start puts it back,
+// and that recovery is no issue of the next run.
+TEST_F(EnhanceCli, ARecoveryThatPutTheOriginalBackIsNoIssue) {
+    importSong("Tune", 2);
+    ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
+    ASSERT_EQ(izel("library select Tune").status, 0);
+    CliResult r = runCommand("IZEL_TEST_CRASH_AT=original-out-of-library " +
+                             command("enhance selected") + " 2>&1");
+    EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
+    r = izel("status");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Unable to replace song file"), std::string::npos) << r.output;
+    EXPECT_NE(izel("library list").output.find((dir_ / "music" / "Tune.mp3").string()),
+              std::string::npos);
+}
+
+// A damaged settings file is said, with the file and the settings used.
+TEST_F(EnhanceCli, ADamagedSettingsFileIsSaid) {
+    importSong("Tune", 2);
+    ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
+    const fs::path hive = dir_ / "config" / "iZEL" / "user.reg";
+    std::string text = readFile(hive);
+    text.insert(text.find("@=\""), "\x01\x02garbage\n");
+    std::ofstream(hive, std::ios::binary | std::ios::trunc) << text;
+    const CliResult r = izel("status");
+    EXPECT_NE(r.output.find("The settings file could not be read: " + hive.string() + ": line "),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("These settings are used: replace original songs: "),
+              std::string::npos)
+        << r.output;
 }
 
 TEST_F(EnhanceCli, BadCommandLinesAreUsageErrors) {

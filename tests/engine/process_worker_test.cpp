@@ -260,6 +260,45 @@ TEST_F(ProcessWorkerTest, AFailedReplacementNeverLosesTheSong) {
     }
 }
 
+// A full disk can fail both the record of a replacement and the putting
+// back of its original into the library: the original's file is back at
+// its name, and the window is told which song is out of the library and
+// where its file is, not only that the replacement failed.
+TEST_F(ProcessWorkerTest, AnOriginalThatCannotGoBackIntoTheLibraryIsNamed) {
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetBackupBeforeReplace(&engine, 1), OKAY);
+    const std::string sourcePath = at("Song.mp3");
+    const TrackIds song = selectedMp3("Song");
+    {
+        std::lock_guard<std::mutex> lock(engine.runMutex);
+        engine.processingList = {{song, ACTION_ENHANCE_REPLACE, TrackIds{}}};
+    }
+    // From the failed record on, the host takes no file.
+    itunesZelpSetFaultHook([](ZelpFault f, const std::string&) {
+        if (f != ZelpFault::Record)
+            return false;
+        hostFaults().failNext("IITPlaylist.AddFile", E_FAIL, 1000);
+        return true;
+    });
+    SongDetails* details = nullptr;
+    ASSERT_EQ(songDetailsCreate(details, 0, nullptr), OKAY);
+    std::string wavPath, source;
+    TrackIds wavIds, enhancedIds;
+    int done = 0, runEnded = 0;
+    itunesZelp_ProcessIndividualSong(&engine, 0, 0, details, wavPath, wavIds, enhancedIds, source,
+                                     done, runEnded);
+    songDetailsDestroy(details);
+    itunesZelpSetFaultHook({});
+    hostFaults().reset();
+
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(fs::exists(sourcePath));
+    EXPECT_FALSE(contains(libraryPaths(context), sourcePath));
+    EXPECT_EQ(window.count(engine.issueErrorMessage, ISSUE_REPLACE_SONG_FILE), 1);
+    EXPECT_EQ(window.count(engine.issueErrorMessage, ISSUE_CANNOT_PROCESS), 1);
+    EXPECT_TRUE(trace.has("could not add " + sourcePath + " to the library"));
+}
+
 }  // namespace
 
 namespace {

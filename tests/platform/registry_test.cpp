@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -78,6 +79,46 @@ TEST(Registry, DamagedLinesReadAsNotSetAndSurviveARewrite) {
          {"[good]", "@=\"25", "@=\"a\\qb\"", "[no value]", "garbage line", "[cut header"}) {
         EXPECT_NE(rewritten.find(line), std::string::npos) << line;
     }
+}
+
+// What a hive check says of a hive: nothing for one that reads as written
+// (or is missing), the file and its first line not understood otherwise.
+TEST(Registry, ACheckNamesTheHiveAndItsFirstDamagedLine) {
+    struct Case {
+        const char* what;
+        const char* text;  // nullptr: no hive
+        int damagedLine;   // 0: clean
+    };
+    const Case cases[] = {
+        {"no hive", nullptr, 0},
+        {"written and commented", "; hive\n\n[a]\n@=\"1\"\n; superseded: x\n[b]\n@=\"\"\n", 0},
+        {"CRLF and a byte-order mark", "\xEF\xBB\xBF[a]\r\n@=\"1\"\r\n", 0},
+        {"text before the first key", "garbage\n[a]\n@=\"1\"\n", 1},
+        {"a truncated value", "[a]\n@=\"1\"\n[b]\n@=\"25\n", 4},
+        {"a damaged header", "[a]\n@=\"1\"\n[b\n@=\"2\"\n", 3},
+        {"stray bytes in a key", "[a]\n\x01\x02\n@=\"1\"\n", 2},
+        {"a second value", "[a]\n@=\"1\"\n@=\"2\"\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsSandbox sandbox;
+        std::filesystem::create_directories(sandbox.userHive().parent_path());
+        if (c.text != nullptr)
+            std::ofstream(sandbox.userHive(), std::ios::binary) << c.text;
+        std::string problem = "untouched";
+        ASSERT_EQ(registryCheckHive(HKEY_CURRENT_USER, problem), OKAY);
+        if (c.damagedLine == 0)
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_EQ(problem, sandbox.userHive().string() + ": line " +
+                                   std::to_string(c.damagedLine) + " cannot be understood");
+    }
+    SettingsSandbox sandbox;
+    std::filesystem::create_directories(sandbox.userHive());
+    std::string problem;
+    ASSERT_EQ(registryCheckHive(HKEY_CURRENT_USER, problem), OKAY);
+    EXPECT_EQ(problem.rfind(sandbox.userHive().string() + ": ", 0), 0u) << problem;
+    EXPECT_EQ(registryCheckHive(HKEY_USERS, problem), NOT_OKAY);
 }
 
 TEST(Registry, UnwritableFolderFailsWithAReason) {
