@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/help.h"
 #include "app/confirm.h"
 #include "app/console.h"
 #include "app/engine_session.h"
 #include "app/exit_codes.h"
+#include "app/help.h"
 #include "app/stop_signal.h"
 #include "engine/operations_store.h"
 #include "platform/status.h"

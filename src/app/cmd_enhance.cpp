@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "app/commands.h"
-#include "app/help.h"
 #include "app/confirm.h"
 #include "app/console.h"
 #include "app/engine_session.h"
 #include "app/exit_codes.h"
+#include "app/help.h"
 #include "app/run_progress.h"
 #include "app/stop_signal.h"
 #include "engine/process_results.h"

@@ -332,8 +332,8 @@ namespace {
 
 // The replacement row that names `path` as its original's file.
 std::string replacementRowWhere() {
-    return std::string(" WHERE ") + kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH] + " = ? AND " +
-           kOperationsColumns[COLUMN_OPERATION_TYPE] + " = ?";
+    return std::string(" WHERE ") + kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH] +
+           " = ? AND " + kOperationsColumns[COLUMN_OPERATION_TYPE] + " = ?";
 }
 
 int deleteReplacementRow(ZelpEngine* engine, const std::string& path) {

@@ -22,8 +22,9 @@ std::string settingsInUse(ZelpEngine* engine) {
     itunesZelpSettingsGetConversionBitWidth(engine, bitWidth);
     itunesZelpSettingsGetAppendingTrackNameString(engine, append, appendText);
     return "replace original songs: " + yesNo(replace) +
-           "; back up before replacing: " + yesNo(backup) + "; format: " +
-           (format == CONVERSION_FORMAT_AAC ? "AAC" : "MP3") + " " + std::to_string(bitWidth) +
+           "; back up before replacing: " + yesNo(backup) +
+           "; format: " + (format == CONVERSION_FORMAT_AAC ? "AAC" : "MP3") + " " +
+           std::to_string(bitWidth) +
            " kbps; append to song names: " + (append != 0 ? "\"" + appendText + "\"" : "no");
 }
 

@@ -82,8 +82,8 @@ int putOriginalBack(ZelpEngine* engine, const SongActionInput& in, SongActionRes
         // The file went away by other hands: the enhanced track is the song
         // now, recorded as a replacement without a backup.
         if (!recordReplacement(engine, in, ""))
-            zelpFailure(engine, ACTION_TRACE "the replacement of " + in.sourcePath +
-                                    " was not recorded");
+            zelpFailure(engine,
+                        ACTION_TRACE "the replacement of " + in.sourcePath + " was not recorded");
         return OKAY;
     }
     TrackIds readded;

@@ -503,9 +503,9 @@ int firstDamagedLine(const Hive& hive) {
     for (const HiveBlock& block : hive.blocks) {
         for (size_t i = 0; i < block.lines.size(); ++i) {
             ++number;
-            const bool understood = i == 0 ? block.validHeader
-                                           : static_cast<int>(i) == block.valueLine ||
-                                                 isCommentOrBlank(block.lines[i]);
+            const bool understood =
+                i == 0 ? block.validHeader
+                       : static_cast<int>(i) == block.valueLine || isCommentOrBlank(block.lines[i]);
             if (!understood)
                 return number;
         }

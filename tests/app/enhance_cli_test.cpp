@@ -5,8 +5,8 @@
 // nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -184,8 +184,8 @@ TEST_F(EnhanceCli, ASecondCopySaysSoAndDoesNothing) {
 // nothing, says so and exits 1; yes runs.
 TEST_F(EnhanceCli, ALibraryRunAsksFirstAndRunsNothingOnNo) {
     importSong("Tune", 2);
-    for (const std::string& answer : {"printf 'n\\n' | ", "printf '\\n' | ",
-                                      "printf 'maybe\\n' | ", "</dev/null "}) {
+    for (const std::string& answer :
+         {"printf 'n\\n' | ", "printf '\\n' | ", "printf 'maybe\\n' | ", "</dev/null "}) {
         SCOPED_TRACE(answer);
         const CliResult r = runCommand(answer + command("enhance library"));
         EXPECT_EQ(r.status, 1) << r.output;
@@ -341,8 +341,7 @@ TEST_F(EnhanceCli, ADamagedSettingsFileIsSaid) {
     EXPECT_NE(r.output.find("The settings file could not be read: " + hive.string() + ": line "),
               std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("These settings are used: replace original songs: "),
-              std::string::npos)
+    EXPECT_NE(r.output.find("These settings are used: replace original songs: "), std::string::npos)
         << r.output;
 }
 

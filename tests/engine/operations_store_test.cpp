@@ -265,12 +265,12 @@ TEST_F(OperationsStoreTest, AnInterruptedRestoreLeavesTheRowsOfWhatIsLeftToResto
 
     // Three's file got its name back, and then the restore was killed.
     fs::rename(at("Three.mp3b"), at("Three.mp3"));
-    ASSERT_EQ(itunesZelpSqlite_exec(&engine,
-                                    "UPDATE operations SET original_song_fullpath = '" +
-                                        at("Three.mp3") + "' WHERE original_song_fullpath = '" +
-                                        at("Three.mp3b") + "'",
-                                    0),
-              OKAY);
+    ASSERT_EQ(
+        itunesZelpSqlite_exec(&engine,
+                              "UPDATE operations SET original_song_fullpath = '" + at("Three.mp3") +
+                                  "' WHERE original_song_fullpath = '" + at("Three.mp3b") + "'",
+                              0),
+        OKAY);
     fs::remove(at("Two.wavb"));
     std::vector<std::string> missing;
     ASSERT_EQ(itunesZelpOperationsRestoreBackups(&engine, &missing), OKAY);

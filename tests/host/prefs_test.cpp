@@ -1,6 +1,7 @@
 #include "host/prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -369,6 +370,48 @@ TEST_F(PrefsTest, LinkedPreferencesFileStaysALink) {
     EXPECT_EQ(std::filesystem::read_symlink(prefsPath), real);
     EXPECT_EQ(sandbox.readFile(real.string()), kUserPrefs);
     EXPECT_FALSE(std::filesystem::exists(backupPath));
+}
+
+// A restore after a backup but no edit (the file took no encoder entries)
+// never writes the preferences file or what it links to: its inode, owner
+// and other hard links stay; only the backup goes.
+TEST_F(PrefsTest, AnUneditedFileIsNotWrittenByTheRestore) {
+    const std::filesystem::path real = sandbox.root() / "elsewhere" / "other.xml";
+    const std::string other = "<plist><dict><key>Other</key><string>x</string></dict></plist>\n";
+    sandbox.writeFile(real.string(), other);
+    std::filesystem::create_hard_link(real, sandbox.root() / "elsewhere" / "other-link.xml");
+    std::filesystem::create_directories(std::filesystem::path(prefsPath).parent_path());
+    std::filesystem::create_symlink(real, prefsPath);
+    struct stat before {};
+    ASSERT_EQ(::stat(real.c_str(), &before), 0);
+    int done = 0;
+    ASSERT_EQ(itunesSdkPrefsBackup(&engine, done), OKAY);
+    EXPECT_EQ(itunesSdkPrefsSetEncoderBitRate(&engine, 256, done), NOT_OKAY);
+    ASSERT_EQ(itunesSdkPrefsRestore(&engine, done), OKAY);
+    struct stat after {};
+    ASSERT_EQ(::stat(real.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(sandbox.readFile(real.string()), other);
+    EXPECT_FALSE(std::filesystem::exists(backupPath));
+}
+
+// A backup a crash left is put back and deleted by the recovery of a start
+// that does not edit the file; without one nothing happens.
+TEST_F(PrefsTest, TheRecoveryPutsBackALeftBackup) {
+    writePrefs(kUserPrefs);
+    int done = 1;
+    ASSERT_EQ(itunesSdkPrefsRecoverLeftBackup(&engine, done), OKAY);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(readPrefs(), kUserPrefs);
+    ASSERT_EQ(itunesSdkPrefsBackup(&engine, done), OKAY);
+    ASSERT_EQ(itunesSdkPrefsSetEncoderBitRate(&engine, 320, done), OKAY);
+    ASSERT_NE(readPrefs(), kUserPrefs);
+    ASSERT_EQ(itunesSdkPrefsRecoverLeftBackup(&engine, done), OKAY);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(readPrefs(), kUserPrefs);
+    EXPECT_FALSE(std::filesystem::exists(backupPath));
+    EXPECT_TRUE(issues.empty());
 }
 
 TEST_F(PrefsTest, MissingFilesRaiseTheirIssues) {
