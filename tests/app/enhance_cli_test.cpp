@@ -184,10 +184,10 @@ TEST_F(EnhanceCli, ASecondCopySaysSoAndDoesNothing) {
 // nothing, says so and exits 1; yes runs.
 TEST_F(EnhanceCli, ALibraryRunAsksFirstAndRunsNothingOnNo) {
     importSong("Tune", 2);
-    for (const std::string& answer :
+    for (const char* answer :
          {"printf 'n\\n' | ", "printf '\\n' | ", "printf 'maybe\\n' | ", "</dev/null "}) {
         SCOPED_TRACE(answer);
-        const CliResult r = runCommand(answer + command("enhance library"));
+        const CliResult r = runCommand(std::string(answer) + command("enhance library"));
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("iZEL - Enhance Entire Library\n\nYou are about to enhance all the "
                                 "non-enhanced songs from your library.\n\nClick OK to Continue."),
