@@ -326,10 +326,6 @@ int forEachBackupThenEmpty(ZelpEngine* engine, Act act) {
     return deleteAllRows(engine);
 }
 
-}  // namespace
-
-namespace {
-
 // The replacement row that names `path` as its original's file.
 std::string replacementRowWhere() {
     return std::string(" WHERE ") + kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH] +
