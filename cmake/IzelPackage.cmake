@@ -11,15 +11,15 @@ set(CPACK_PACKAGE_VENDOR "The iZEL developers")
 set(CPACK_PACKAGE_CONTACT "iZEL developers <packages@izel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "makes audio-enhanced copies of the songs in a music library")
 set(CPACK_PACKAGE_DESCRIPTION
-    "iZEL runs an enhancement over each song of a music library (a harmonic exciter, a plate\n"
-    "reverb, a bass bell at 90 Hz and a loudness maximizer after a loudness pre-scan),\n"
-    "encodes the result as AAC or MP3 and places it beside the song with its details,\n"
-    "artwork, lyrics and playlists, and a signature in its tags that marks it as\n"
-    "enhanced. Originals are kept, replaced or backed up, and every operation is\n"
-    "recorded.\n"
+    "iZEL runs an enhancement over each song of a music library (a harmonic\n"
+    "exciter, a plate reverb, a bass bell at 90 Hz and a loudness maximizer\n"
+    "after a loudness pre-scan), encodes the result as AAC or MP3 and places\n"
+    "it beside the song with its details, artwork, lyrics and playlists, and a\n"
+    "signature in its tags that marks it as enhanced. Originals are kept,\n"
+    "replaced or backed up, and every operation is recorded.\n"
     "\n"
-    "The package holds the izel program with its window and its command line, and the\n"
-    "media host whose library it works on.")
+    "The package holds the izel program, with its window and its command\n"
+    "line, and the media host whose library it works on.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)

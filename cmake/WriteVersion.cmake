@@ -5,9 +5,10 @@
 #
 # The version is the project's version, followed by "+git<date>.<git describe>"
 # when the source is a git checkout that is not exactly at the tag
-# v<project version> (for example 1.131+git20261213.4bb4b86, with ".dirty" for
-# uncommitted changes), so that each build says which source it came from and
-# later commits sort later as Debian versions.
+# v<project version> (for example 1.131+git20261213.4bb4b86), so that each build
+# says which commit it came from and later commits sort later as Debian
+# versions. Uncommitted changes are not marked: the version then changes with
+# commits only, and a commit's build does not relink everything twice.
 cmake_minimum_required(VERSION 3.25)
 
 # The moment of the source: the commit's when it is a checkout, otherwise the
@@ -16,7 +17,7 @@ string(TIMESTAMP source_epoch "%s" UTC)
 set(describe "")
 find_package(Git QUIET)
 if(GIT_FOUND AND EXISTS "${SOURCE_DIR}/.git")
-  execute_process(COMMAND "${GIT_EXECUTABLE}" describe --always --dirty --abbrev=7 --match "v[0-9]*"
+  execute_process(COMMAND "${GIT_EXECUTABLE}" describe --always --abbrev=7 --match "v[0-9]*"
                   WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE describe
                   RESULT_VARIABLE describe_status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct

@@ -37,7 +37,8 @@ CliRun izel(const std::vector<std::string>& args) {
 // description when built from a checkout, in a form a Debian version takes.
 TEST(ConfigCli, VersionAndUsage) {
     EXPECT_EQ(izel({"--version"}).out, "iZEL " IZEL_VERSION "\n");
-    EXPECT_TRUE(std::regex_match(IZEL_VERSION, std::regex(R"(1\.131(\+git[0-9]{8}\.[A-Za-z0-9.~]+)?)")))
+    EXPECT_TRUE(
+        std::regex_match(IZEL_VERSION, std::regex(R"(1\.131(\+git[0-9]{8}\.[A-Za-z0-9.~]+)?)")))
         << IZEL_VERSION;
     EXPECT_EQ(izel({}).status, 2);
     EXPECT_EQ(izel({"frobnicate"}).status, 2);

@@ -7,11 +7,17 @@ set -euo pipefail
 build=$1
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-DESTDIR=$stage/root cmake --install "$build" --prefix /usr/local >/dev/null
-prefix=$stage/root/usr/local
+# Under the prefix the build was configured with: the machine settings are
+# then in PREFIX/etc/iZEL, or in /etc/iZEL for the /usr prefix.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+DESTDIR=$stage/root cmake --install "$build" >/dev/null
+prefix=$stage/root$configured
+etc=$prefix/etc
+[ "$configured" != /usr ] || etc=$stage/root/etc
 fail() { echo "install test: $*" >&2; exit 1; }
 
-for f in bin/izel etc/iZEL/system.reg share/applications/example.izel.iZEL.desktop \
+[ -f "$etc/iZEL/system.reg" ] || fail "the machine settings are not in $etc/iZEL"
+for f in bin/izel share/applications/example.izel.iZEL.desktop \
          share/metainfo/example.izel.iZEL.metainfo.xml share/man/man1/izel.1.gz \
          share/doc/izel/copyright share/doc/izel/changelog.Debian.gz \
          share/icons/hicolor/scalable/apps/izel.svg share/icons/hicolor/16x16/apps/izel.png \
