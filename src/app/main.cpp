@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/exit_codes.h"
 #include "app/help.h"
+#include "izel_version.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     if (asksForHelp(args) && command != "enhance-wav")
         return cmdHelp({command});
     if (command == "--version") {
-        std::printf("iZEL 1.131\n");
+        std::printf("iZEL %s\n", IZEL_VERSION);
         return 0;
     }
     if (command == "config")

@@ -431,7 +431,8 @@ namespace {
 
 // The machine's settings folder: $IZEL_MACHINE_DIR; else etc/iZEL beside the
 // program's own folder when it holds a hive (an installation, wherever its
-// prefix is); else the folder the build names (the build tree's).
+// prefix is), or beside usr for a program in usr/bin (the /usr prefix keeps
+// its settings in /etc); else the folder the build names (the build tree's).
 std::string machineHiveFolder() {
     const char* dir = std::getenv("IZEL_MACHINE_DIR");
     if (dir != nullptr && dir[0] != '\0')
@@ -439,9 +440,12 @@ std::string machineHiveFolder() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const std::filesystem::path installed = self.parent_path().parent_path() / "etc" / "iZEL";
-        if (std::filesystem::is_regular_file(installed / "system.reg", ec))
-            return installed.string();
+        std::filesystem::path prefix = self.parent_path().parent_path();
+        if (!std::filesystem::is_regular_file(prefix / "etc/iZEL/system.reg", ec) &&
+            prefix.filename() == "usr")
+            prefix = prefix.parent_path();
+        if (std::filesystem::is_regular_file(prefix / "etc/iZEL/system.reg", ec))
+            return (prefix / "etc/iZEL").string();
     }
     return IZEL_DEFAULT_MACHINE_DIR;
 }

@@ -36,7 +36,8 @@ enum RegistryRoot {
 // The hive file of a root: the current user's is
 // $XDG_CONFIG_HOME/iZEL/user.reg, the machine's $IZEL_MACHINE_DIR/system.reg
 // (when the variable is unset: the installation's etc/iZEL beside the
-// program's folder, or else the build tree's).
+// program's folder, or beside usr for a program in usr/bin, or else the build
+// tree's).
 // Other roots have no hive.
 int registryHivePath(int root, std::string& path);
 

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "cli_run.h"
+#include "izel_version.h"
 #include "support/settings_sandbox.h"
 
 namespace {
@@ -31,8 +33,13 @@ CliRun izel(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// The build's version: the project's, with the source's date and git
+// description when built from a checkout, in a form a Debian version takes.
 TEST(ConfigCli, VersionAndUsage) {
-    EXPECT_EQ(izel({"--version"}).out, "iZEL 1.131\n");
+    EXPECT_EQ(izel({"--version"}).out, "iZEL " IZEL_VERSION "\n");
+    EXPECT_TRUE(
+        std::regex_match(IZEL_VERSION, std::regex(R"(1\.131(\+git[0-9]{8}\.[A-Za-z0-9.~]+)?)")))
+        << IZEL_VERSION;
     EXPECT_EQ(izel({}).status, 2);
     EXPECT_EQ(izel({"frobnicate"}).status, 2);
     EXPECT_EQ(izel({"config", "get", "noSuchSetting"}).status, 2);

@@ -7,11 +7,19 @@ set -euo pipefail
 build=$1
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-DESTDIR=$stage/root cmake --install "$build" --prefix /usr/local >/dev/null
-prefix=$stage/root/usr/local
+# Under the prefix the build was configured with: the machine settings are
+# then in PREFIX/etc/iZEL, or in /etc/iZEL for the /usr prefix.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+DESTDIR=$stage/root cmake --install "$build" >/dev/null
+prefix=$stage/root$configured
+etc=$prefix/etc
+[ "$configured" != /usr ] || etc=$stage/root/etc
 fail() { echo "install test: $*" >&2; exit 1; }
 
-for f in bin/izel etc/iZEL/system.reg share/applications/izel.desktop share/man/man1/izel.1 \
+[ -f "$etc/iZEL/system.reg" ] || fail "the machine settings are not in $etc/iZEL"
+for f in bin/izel share/applications/example.izel.iZEL.desktop \
+         share/metainfo/example.izel.iZEL.metainfo.xml share/man/man1/izel.1.gz \
+         share/doc/izel/copyright share/doc/izel/changelog.Debian.gz \
          share/icons/hicolor/scalable/apps/izel.svg share/icons/hicolor/16x16/apps/izel.png \
          share/icons/hicolor/256x256/apps/izel.png share/bash-completion/completions/izel \
          share/iZEL/Icons/izel.svg "share/iZEL/Help/iZEL Manual.html"; do
@@ -28,7 +36,13 @@ izel() {
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" IZEL_SOUND=off \
     "$prefix/bin/izel" "$@"
 }
-izel --version | grep -q '^iZEL ' || fail "no version line"
+# One version: the program's, the manual page's and the metadata's.
+version=$(izel --version | sed -n 's/^iZEL //p')
+[ -n "$version" ] || fail "no version line"
+zcat "$prefix/share/man/man1/izel.1.gz" | head -1 | grep -qF "\"iZEL $version\"" ||
+  fail "the manual page does not state version $version"
+grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/example.izel.iZEL.metainfo.xml" ||
+  fail "the metadata does not state version $version"
 
 ffmpeg -nostdin -v error -f lavfi -i 'sine=f=220:d=2' -ac 2 -ar 44100 -c:a pcm_s16le \
   "$stage/in.wav"

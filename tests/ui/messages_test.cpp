@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "izel_version.h"
 #include "ui/text/message_texts.h"
 #include "ui/text/run_summary.h"
 #include "ui/text/ui_strings.h"
@@ -117,11 +118,12 @@ TEST(BackupDialogs, SingularUpToOneAndPluralAbove) {
               "free up disk space.");
 }
 
-// The version line states the width this program was built for.
+// The version line states the build's version and the width this program
+// was built for.
 TEST(AboutText, VersionWidthBlankLineAndNotice) {
     const std::string text = aboutText();
     const std::string width = sizeof(void*) == 8 ? " (64 bit)" : " (32 bit)";
-    EXPECT_EQ(text, "iZEL - Version 1.131" + width + "\n\n" + uiString(STR_ABOUT_NOTICE));
+    EXPECT_EQ(text, "iZEL - Version " IZEL_VERSION + width + "\n\n" + uiString(STR_ABOUT_NOTICE));
     EXPECT_NE(uiString(STR_ABOUT_NOTICE).find('\n'), std::string::npos);
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/engine_lifecycle.h"
+#include "izel_version.h"
 #include "ui/text/ui_strings.h"
 
 namespace {
@@ -29,8 +29,8 @@ std::string issueMessageText(int32_t code, const std::string* detail) {
 }
 
 std::string aboutText() {
-    char version[64];
-    std::snprintf(version, sizeof version, "%s - Version %.3f", "iZEL", kZelpEngineVersion);
+    char version[128];
+    std::snprintf(version, sizeof version, "%s - Version %s", "iZEL", IZEL_VERSION);
     const std::string width = " (" + std::to_string(sizeof(void*) * 8) + " bit)";
     return version + width + "\n\n" + uiString(STR_ABOUT_NOTICE);
 }

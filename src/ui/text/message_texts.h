@@ -12,8 +12,8 @@
 // any other code, which is not shown.
 std::string issueMessageText(int32_t code, const std::string* detail);
 
-// The About dialog's text: "iZEL - Version 1.131 (64 bit)" (the width of
-// this build), a blank line and the notice.
+// The About dialog's text: "iZEL - Version 1.131 (64 bit)" with the build's
+// version (IZEL_VERSION) and width, a blank line and the notice.
 std::string aboutText();
 
 // "You have 2 original songs backed up. ..." as the Restore dialog says it;

@@ -56,7 +56,8 @@ TEST_F(AboutDialogTest, ShowsTheVersionLineAndTheNotice) {
         EXPECT_EQ(dialog.windowTitle(), "iZEL Help About");
         const QString text = dialog.findChild<QLabel*>("5601")->text();
         EXPECT_EQ(text.toStdString(), aboutText());
-        EXPECT_TRUE(text.startsWith("iZEL - Version 1.131 (64 bit)\n\n"));
+        EXPECT_TRUE(text.startsWith("iZEL - Version 1.131"));
+        EXPECT_TRUE(text.contains(" (64 bit)\n\n"));
         EXPECT_EQ(button(dialog, 5602)->text(), "Website...");
         button(dialog, 5603)->click();
         EXPECT_FALSE(dialog.isVisible());
