@@ -21,14 +21,15 @@ int32_t delayTapLength(float ms, int sampleRate) {
 }
 
 void delayLoadDefaults(DspWord* p, int sampleRate) {
+    DelayBlock& b = kernelBlock<DelayBlock>(p);
     for (int i = 0; i < kTaps; ++i) {
-        p[kLength0 + i].i = delayTapLength(kTapMs[i], sampleRate);
-        p[kLeft0 + i].f = (1.0f - kTapPan[i]) / 2.0f;
-        p[kRight0 + i].f = (1.0f + kTapPan[i]) / 2.0f;
-        p[kGain0 + i].f = 1.0f;
+        b.lengths[i] = delayTapLength(kTapMs[i], sampleRate);
+        b.left[i] = (1.0f - kTapPan[i]) / 2.0f;
+        b.right[i] = (1.0f + kTapPan[i]) / 2.0f;
+        b.gains[i] = 1.0f;
     }
-    p[kDry].f = 0.5f;
-    p[kWet].f = 0.5f;
+    b.dry = 0.5f;
+    b.wet = 0.5f;
 }
 
 int delayWriteTapBlock(SoftDspCom* com, int sampleRate) {
@@ -61,25 +62,26 @@ int delayInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sampleR
     if ((flags &
          (kSoftDspInitAlloc | kSoftDspInitDefaults | kSoftDspInitRate | kSoftDspInitClear)) != 0) {
         std::fill(mem, mem + kDelayMemWords, DspWord{0});
-        p[kPos].i = 0;
+        kernelBlock<DelayBlock>(p).pos = 0;
     }
     return OKAY;
 }
 
 void delayProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
-    const bool stereo = p[stage_word::kStereoFlag].i != 0;
-    const float dry = p[kDry].f;
-    const float wet = p[kWet].f;
+    DelayBlock& b = kernelBlock<DelayBlock>(p);
+    const bool stereo = b.head.stereo != 0;
+    const float dry = b.dry;
+    const float wet = b.wet;
     int32_t len[kTaps];
     float gl[kTaps];
     float gr[kTaps];
     for (int i = 0; i < kTaps; ++i) {
-        len[i] = std::clamp<int32_t>(p[kLength0 + i].i, 1, kDelayMemWords - 1);
-        gl[i] = p[kGain0 + i].f * p[kLeft0 + i].f;
-        gr[i] = p[kGain0 + i].f * p[kRight0 + i].f;
+        len[i] = std::clamp<int32_t>(b.lengths[i], 1, kDelayMemWords - 1);
+        gl[i] = b.gains[i] * b.left[i];
+        gr[i] = b.gains[i] * b.right[i];
     }
     float* line = &mem[0].f;
-    int32_t pos = p[kPos].i;
+    int32_t pos = b.pos;
     if (pos < 0 || pos >= kDelayMemWords) {
         pos = 0;
     }
@@ -109,5 +111,5 @@ void delayProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
             pos = 0;
         }
     }
-    p[kPos].i = pos;
+    b.pos = pos;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/kernel_block.h"
 #include "audio/soft_dsp.h"
 
 // Harmonic exciter stage ("aural0"). `p` is the stage's parameter block; its
@@ -18,16 +19,13 @@ inline constexpr int kStateRight = 30;  // the same for the right channel
 inline constexpr int kEnd = 34;         // first word after the stage's words
 }  // namespace exciter_word
 
-// Stage defaults (dry and wet 0) and cleared state.
-void exciterLoadDefaults(DspWord* p);
-void exciterClearState(DspWord* p);
-// Init with soft DSP flags: 2 loads the defaults; 1, 2 and 8 clear the state.
-int exciterInit(DspWord* p, int flags);
-// Processes `frames` mono samples, or interleaved stereo frames when the
-// stereo flag (stage_word::kStereoFlag) is set, in place.
-void exciterProcess(float* buffer, int frames, DspWord* p);
-
-// The high-pass recursion shared by the exciter and the widener.
+// The high-pass recursion shared by the exciter and the widener: its
+// coefficients and one channel's state, as laid out in the words.
+struct HighPassCoefficients {
+    float k;
+    float f1;
+    float f2;
+};
 struct HighPassState {
     float y1;
     float y2;
@@ -42,3 +40,36 @@ inline float highPassStep(float x, float k, float f1, float f2, HighPassState& s
     s.y1 = h;
     return h;
 }
+
+// The exciter's block.
+struct ExciterBlock {
+    StageHead head;
+    DspWord unused5[5];
+    float dry;
+    float wet;
+    DspWord unused12[8];
+    float drive;
+    float sine;
+    float rectifier;
+    HighPassCoefficients highPass;
+    HighPassState left;
+    HighPassState right;
+};
+static_assert(atWord(offsetof(ExciterBlock, dry), exciter_word::kDry));
+static_assert(atWord(offsetof(ExciterBlock, wet), exciter_word::kWet));
+static_assert(atWord(offsetof(ExciterBlock, drive), exciter_word::kDrive));
+static_assert(atWord(offsetof(ExciterBlock, sine), exciter_word::kSine));
+static_assert(atWord(offsetof(ExciterBlock, rectifier), exciter_word::kRectifier));
+static_assert(atWord(offsetof(ExciterBlock, highPass), exciter_word::kHpK));
+static_assert(atWord(offsetof(ExciterBlock, left), exciter_word::kStateLeft));
+static_assert(atWord(offsetof(ExciterBlock, right), exciter_word::kStateRight));
+static_assert(atWord(sizeof(ExciterBlock), exciter_word::kEnd));
+
+// Stage defaults (dry and wet 0) and cleared state.
+void exciterLoadDefaults(DspWord* p);
+void exciterClearState(DspWord* p);
+// Init with soft DSP flags: 2 loads the defaults; 1, 2 and 8 clear the state.
+int exciterInit(DspWord* p, int flags);
+// Processes `frames` mono samples, or interleaved stereo frames when the
+// stereo flag (stage_word::kStereoFlag) is set, in place.
+void exciterProcess(float* buffer, int frames, DspWord* p);

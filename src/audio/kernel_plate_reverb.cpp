@@ -9,17 +9,12 @@
 
 namespace {
 
-using namespace reverb_word;
-
-constexpr int kRate = stage_word::kRate;
-static_assert(kPositions + kReverbLineCount <= kTaps);
-
 // Output taps: the line, its fraction of the tank scale h.
 struct Tap {
     ReverbLine line;
     float fraction;
 };
-constexpr int kTapCount = 14;
+constexpr int kTapCount = kReverbTapCount;
 constexpr Tap kTapTable[kTapCount] = {
     // left: + + + - - - -
     {kLineDelay3, 0.0101f},
@@ -38,7 +33,6 @@ constexpr Tap kTapTable[kTapCount] = {
     {kLineAllpass4, 0.01125f},
     {kLineDelay4, 0.004065f},
 };
-static_assert(kTaps + kTapCount <= 256);
 
 struct Lengths {
     int32_t length[kReverbLineCount];
@@ -81,11 +75,11 @@ Lengths computeLengths(float r, float h) {
 // Lengths for the rate and size; above about 143 kHz the plain lengths would
 // exceed the delay memory, so rate and tank scale are shrunk together until
 // every line fits.
-void setLengths(DspWord* p) {
-    const float r = static_cast<float>(p[kRate].i);
+void setLengths(ReverbBlock& b) {
+    const float r = static_cast<float>(b.head.rate);
     // A size outside 0..16 would only overflow the lengths; the memory bound
     // below limits the tank in any case.
-    float size = p[kSize].f;
+    float size = b.size;
     if (!(size >= 0.0f)) {
         size = 0.0f;
     }
@@ -98,23 +92,21 @@ void setLengths(DspWord* p) {
         l = computeLengths(static_cast<float>(r * scale), static_cast<float>(h * scale));
     }
     for (int i = 0; i < kReverbLineCount; ++i) {
-        p[kLengths + i].i = l.length[i];
-        p[kRegions + i].i = l.region[i];
-        p[kPositions + i].i = 0;
+        b.lengths[i] = l.length[i];
+        b.regions[i] = l.region[i];
+        b.positions[i] = 0;
     }
     for (int t = 0; t < kTapCount; ++t) {
-        p[kTaps + t].i = l.tap[t];
+        b.taps[t] = l.tap[t];
     }
 }
 
-void clearState(DspWord* p) {
-    p[kFeedback].f = 0.0f;
-    p[kDamping1].f = 0.0f;
-    p[kDamping2].f = 0.0f;
-    p[kBandwidthState].f = 0.0f;
-    for (int i = 0; i < kReverbLineCount; ++i) {
-        p[kPositions + i].i = 0;
-    }
+void clearState(ReverbBlock& b) {
+    b.feedback = 0.0f;
+    b.damping1 = 0.0f;
+    b.damping2 = 0.0f;
+    b.bandwidthState = 0.0f;
+    std::fill(std::begin(b.positions), std::end(b.positions), 0);
 }
 
 // Allpass on a line slot: z is the node value written one line length ago,
@@ -145,29 +137,31 @@ inline float delay(float& slot, float x) {
 }  // namespace
 
 void reverbLoadDefaults(DspWord* p) {
-    p[kConst].f = 1.0f;
-    p[kDry].f = 0.0f;
-    p[kWet].f = 0.0f;
-    p[kSize].f = 1.0f;
-    p[kDecay].f = 0.565664f;
-    p[kInputDiffusion1].f = 0.75f;
-    p[kInputDiffusion2].f = 0.625f;
-    p[kDecayDiffusion1].f = 0.7f;
-    p[kDecayDiffusion2].f = 0.5f;
-    p[kBandwidthPole].f = 0.35011f;
-    p[kBandwidthGain].f = 0.64989f;
-    p[kDampingPole].f = 0.40829f;
-    p[kDampingGain].f = 0.59171f;
-    p[kPreDelay].i = 1;
-    p[kSpare1].f = 27.7795f;
-    p[kSpare2].f = 0.110871f;
+    ReverbBlock& b = kernelBlock<ReverbBlock>(p);
+    b.constant = 1.0f;
+    b.dry = 0.0f;
+    b.wet = 0.0f;
+    b.size = 1.0f;
+    b.decay = 0.565664f;
+    b.inputDiffusion1 = 0.75f;
+    b.inputDiffusion2 = 0.625f;
+    b.decayDiffusion1 = 0.7f;
+    b.decayDiffusion2 = 0.5f;
+    b.bandwidthPole = 0.35011f;
+    b.bandwidthGain = 0.64989f;
+    b.dampingPole = 0.40829f;
+    b.dampingGain = 0.59171f;
+    b.preDelay = 1;
+    b.spare1 = 27.7795f;
+    b.spare2 = 0.110871f;
 }
 
 int reverbInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sampleRate) {
     if (mem == nullptr || memWords < kReverbMemWords || sampleRate <= 0) {
         return NOT_OKAY;
     }
-    p[kRate].i = sampleRate;
+    ReverbBlock& b = kernelBlock<ReverbBlock>(p);
+    b.head.rate = sampleRate;
     if ((flags & kSoftDspInitDefaults) != 0) {
         reverbLoadDefaults(p);
     }
@@ -180,27 +174,27 @@ int reverbInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sample
     }
     const bool relength = (flags & (kSoftDspInitAlloc | kSoftDspInitRate)) != 0;
     if (relength) {
-        setLengths(p);
+        setLengths(b);
     }
     if (relength || (flags & (kSoftDspInitDefaults | kSoftDspInitClear)) != 0) {
         DspWord* delayMem = mem + 2 * kReverbTableWords;
         std::fill(delayMem, delayMem + kReverbDelayWords, DspWord{0});
-        clearState(p);
+        clearState(b);
     }
     return OKAY;
 }
 
 int32_t reverbLineLength(const DspWord* p, ReverbLine line) {
-    return p[kLengths + line].i;
+    return kernelBlock<ReverbBlock>(p).lengths[line];
 }
 int32_t reverbLineRegion(const DspWord* p, ReverbLine line) {
-    return p[kRegions + line].i;
+    return kernelBlock<ReverbBlock>(p).regions[line];
 }
 
 int32_t reverbDelayWordsUsed(const DspWord* p) {
     int64_t total = 0;
-    for (int i = 0; i < kReverbLineCount; ++i) {
-        total += p[kRegions + i].i;
+    for (int32_t region : kernelBlock<ReverbBlock>(p).regions) {
+        total += region;
     }
     return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
@@ -209,11 +203,11 @@ namespace {
 
 // Lengths, regions and taps as set by setLengths: every line at least one
 // sample, all inside the delay memory, every tap inside its line.
-bool linesValid(const DspWord* p) {
+bool linesValid(const ReverbBlock& b) {
     int64_t total = 0;
     for (int i = 0; i < kReverbLineCount; ++i) {
-        const int32_t len = p[kLengths + i].i;
-        const int32_t region = p[kRegions + i].i;
+        const int32_t len = b.lengths[i];
+        const int32_t region = b.regions[i];
         if (len < 1 || region < len) {
             return false;
         }
@@ -223,8 +217,8 @@ bool linesValid(const DspWord* p) {
         return false;
     }
     for (int t = 0; t < kTapCount; ++t) {
-        const int32_t k = p[kTaps + t].i;
-        if (k < 0 || k >= p[kLengths + kTapTable[t].line].i) {
+        const int32_t k = b.taps[t];
+        if (k < 0 || k >= b.lengths[kTapTable[t].line]) {
             return false;
         }
     }
@@ -237,26 +231,27 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
     // Line words that do not describe lines inside the delay memory (never
     // derived, or overwritten) are derived afresh from rate and size, with
     // the lines cleared.
-    if (!linesValid(p)) {
-        if (p[kRate].i <= 0) {
+    ReverbBlock& b = kernelBlock<ReverbBlock>(p);
+    if (!linesValid(b)) {
+        if (b.head.rate <= 0) {
             return;
         }
-        setLengths(p);
+        setLengths(b);
         std::fill(mem + 2 * kReverbTableWords, mem + kReverbMemWords, DspWord{0});
-        clearState(p);
+        clearState(b);
     }
-    const bool stereo = p[stage_word::kStereoFlag].i != 0;
-    const float dry = p[kDry].f;
-    const float wet = p[kWet].f;
-    const float decay = p[kDecay].f;
-    const float id1 = p[kInputDiffusion1].f;
-    const float id2 = p[kInputDiffusion2].f;
-    const float dd1 = p[kDecayDiffusion1].f;
-    const float dd2 = p[kDecayDiffusion2].f;
-    const float bwPole = p[kBandwidthPole].f;
-    const float bwGain = p[kBandwidthGain].f;
-    const float dampPole = p[kDampingPole].f;
-    const float dampGain = p[kDampingGain].f;
+    const bool stereo = b.head.stereo != 0;
+    const float dry = b.dry;
+    const float wet = b.wet;
+    const float decay = b.decay;
+    const float id1 = b.inputDiffusion1;
+    const float id2 = b.inputDiffusion2;
+    const float dd1 = b.decayDiffusion1;
+    const float dd2 = b.decayDiffusion2;
+    const float bwPole = b.bandwidthPole;
+    const float bwGain = b.bandwidthGain;
+    const float dampPole = b.dampingPole;
+    const float dampGain = b.dampingGain;
 
     // Each line is a circular buffer: the slot at its position holds the
     // value written one line length ago and takes this frame's value.
@@ -266,12 +261,12 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
     float* base = &mem[2 * kReverbTableWords].f;
     for (int i = 0; i < kReverbLineCount; ++i) {
         buf[i] = base;
-        len[i] = p[kLengths + i].i;
-        pos[i] = p[kPositions + i].i;
+        len[i] = b.lengths[i];
+        pos[i] = b.positions[i];
         if (pos[i] < 0 || pos[i] >= len[i]) {
             pos[i] = 0;
         }
-        base += p[kRegions + i].i;
+        base += b.regions[i];
     }
     // Output taps, then the pre-delay read: line and frames ago (0 = the
     // value this frame wrote).
@@ -280,15 +275,15 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
     int32_t tapAgo[kTapCount + 1];
     for (int t = 0; t < kTapCount; ++t) {
         tapLine[t] = kTapTable[t].line;
-        tapAgo[t] = p[kTaps + t].i;
+        tapAgo[t] = b.taps[t];
     }
     tapLine[kPreTap] = kLinePreDelay;
-    tapAgo[kPreTap] = std::clamp<int32_t>(p[kPreDelay].i, 0, len[kLinePreDelay] - 1);
+    tapAgo[kPreTap] = std::clamp<int32_t>(b.preDelay, 0, len[kLinePreDelay] - 1);
 
-    float feedback = p[kFeedback].f;
-    float damp1 = p[kDamping1].f;
-    float damp2 = p[kDamping2].f;
-    float bw = p[kBandwidthState].f;
+    float feedback = b.feedback;
+    float damp1 = b.damping1;
+    float damp2 = b.damping2;
+    float bw = b.bandwidthState;
 
     const int step = stereo ? 2 : 1;
     float* x = buffer;
@@ -363,11 +358,9 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
         done += m;
     }
 
-    for (int i = 0; i < kReverbLineCount; ++i) {
-        p[kPositions + i].i = pos[i];
-    }
-    p[kFeedback].f = feedback;
-    p[kDamping1].f = damp1;
-    p[kDamping2].f = damp2;
-    p[kBandwidthState].f = bw;
+    std::copy(pos, pos + kReverbLineCount, b.positions);
+    b.feedback = feedback;
+    b.damping1 = damp1;
+    b.damping2 = damp2;
+    b.bandwidthState = bw;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/kernel_block.h"
 #include "audio/soft_dsp.h"
 
 // Plate reverberator stage ("lex0"): a figure-eight tank of two halves fed by
@@ -56,6 +57,55 @@ inline constexpr int kRegions = kLengths + kReverbLineCount;
 inline constexpr int kPositions = kRegions + kReverbLineCount;
 inline constexpr int kTaps = 140;  // one word per output tap
 }  // namespace reverb_word
+
+inline constexpr int kReverbTapCount = 14;
+
+// The reverberator's block.
+struct ReverbBlock {
+    StageHead head;
+    float constant;
+    DspWord unused6[4];
+    float dry;
+    float wet;
+    DspWord unused12[8];
+    float size;
+    float decay;
+    float inputDiffusion1;
+    float inputDiffusion2;
+    float decayDiffusion1;
+    float decayDiffusion2;
+    float bandwidthPole;
+    float bandwidthGain;
+    float dampingPole;
+    float dampingGain;
+    int32_t preDelay;
+    float spare1;
+    float spare2;
+    DspWord unused33[39];
+    float feedback;
+    float damping1;
+    float damping2;
+    float bandwidthState;
+    DspWord unused76[24];
+    int32_t lengths[kReverbLineCount];
+    int32_t regions[kReverbLineCount];
+    int32_t positions[kReverbLineCount];
+    DspWord unused139;
+    int32_t taps[kReverbTapCount];
+};
+static_assert(atWord(offsetof(ReverbBlock, constant), reverb_word::kConst));
+static_assert(atWord(offsetof(ReverbBlock, dry), reverb_word::kDry));
+static_assert(atWord(offsetof(ReverbBlock, size), reverb_word::kSize));
+static_assert(atWord(offsetof(ReverbBlock, dampingGain), reverb_word::kDampingGain));
+static_assert(atWord(offsetof(ReverbBlock, preDelay), reverb_word::kPreDelay));
+static_assert(atWord(offsetof(ReverbBlock, spare2), reverb_word::kSpare2));
+static_assert(atWord(offsetof(ReverbBlock, feedback), reverb_word::kFeedback));
+static_assert(atWord(offsetof(ReverbBlock, bandwidthState), reverb_word::kBandwidthState));
+static_assert(atWord(offsetof(ReverbBlock, lengths), reverb_word::kLengths));
+static_assert(atWord(offsetof(ReverbBlock, regions), reverb_word::kRegions));
+static_assert(atWord(offsetof(ReverbBlock, positions), reverb_word::kPositions));
+static_assert(atWord(offsetof(ReverbBlock, taps), reverb_word::kTaps));
+static_assert(sizeof(ReverbBlock) <= 256 * sizeof(DspWord));
 
 void reverbLoadDefaults(DspWord* p);
 // Init with soft DSP flags at sampleRate; fails when `memWords` is too small.

@@ -4,6 +4,7 @@
 #include "audio/kernel_exciter.h"
 #include "audio/kernel_maximizer.h"
 #include "audio/kernel_plate_reverb.h"
+#include "audio/kernel_prefilter.h"
 #include "audio/kernel_widener.h"
 #include "audio/soft_dsp.h"
 
@@ -50,6 +51,7 @@ inline constexpr int kSpare61 = 61;         // 0; not read
 inline constexpr int kSpareLength20s = 62;  // 20 s of frames; not read
 inline constexpr int kSpareLength8s = 63;   // 8 s of frames; not read
 inline constexpr int kBassState = 66;       // s1, s2 of the left channel, then of the right
+inline constexpr int kPreFilterState = 70;  // the pre-filter's six state words
 inline constexpr int kStateEnd = 93;        // state words 66..93
 inline constexpr int kShortBufferLength = 94;
 inline constexpr int kShortBuffer = 95;
@@ -110,6 +112,76 @@ inline constexpr int kMaximizerLookAhead = kMaximizerBlock + maximizer_word::kLo
 inline constexpr int kMaximizerDitherOn = kMaximizerBlock + maximizer_word::kDitherOn;
 inline constexpr int kMaximizerTarget = kMaximizerBlock + maximizer_word::kTarget;
 }  // namespace ply0
+
+// The bass bell filter's coefficients (b1 doubles as a1; the a1 word is
+// written, not read) and one channel's state.
+struct BassBellCoefficients {
+    float b0;
+    float b1;
+    float b2;
+    float a1;
+    float a2;
+};
+struct BassBellState {
+    float s1;
+    float s2;
+};
+
+// Block 0 of "ply0": the exciter's words, then the kernel's own.
+struct Ply0KernelBlock {
+    ExciterBlock exciter;
+    DspWord unused34[2];
+    int32_t kernelOff;
+    int32_t exciterOn;
+    int32_t reverbOn;
+    int32_t widenerOn;
+    int32_t bassOn;
+    int32_t delayOn;
+    int32_t spare42;
+    BassBellCoefficients bass;
+    DspWord unused48[5];
+    float spareCoefficients[4];
+    int32_t preFilterSelect;
+    int32_t preFilterOn;
+    int32_t preFilterVariant;
+    int32_t spare60;
+    int32_t spare61;
+    int32_t spareLength20s;
+    int32_t spareLength8s;
+    DspWord unused64[2];
+    BassBellState bassState[2];  // left, right
+    PreFilterState preFilter;
+    DspWord unusedState[ply0::kStateEnd + 1 - ply0::kPreFilterState -
+                        sizeof(PreFilterState) / sizeof(DspWord)];
+    int32_t shortBufferLength;
+    float shortBuffer[ply0::kBlockWords - ply0::kShortBuffer];
+};
+static_assert(atWord(offsetof(Ply0KernelBlock, kernelOff), ply0::kKernelOff));
+static_assert(atWord(offsetof(Ply0KernelBlock, delayOn), ply0::kDelayOn));
+static_assert(atWord(offsetof(Ply0KernelBlock, bass), ply0::kBassB0));
+static_assert(atWord(offsetof(Ply0KernelBlock, spareCoefficients), ply0::kSpareCoefficients));
+static_assert(atWord(offsetof(Ply0KernelBlock, preFilterSelect), ply0::kPreFilterSelect));
+static_assert(atWord(offsetof(Ply0KernelBlock, spareLength8s), ply0::kSpareLength8s));
+static_assert(atWord(offsetof(Ply0KernelBlock, bassState), ply0::kBassState));
+static_assert(atWord(offsetof(Ply0KernelBlock, preFilter), ply0::kPreFilterState));
+static_assert(atWord(offsetof(Ply0KernelBlock, shortBufferLength), ply0::kShortBufferLength));
+static_assert(atWord(sizeof(Ply0KernelBlock), ply0::kBlockWords));
+
+// The parameter memory of "ply0": one block per stage.
+struct Ply0Blocks {
+    Ply0KernelBlock kernel;
+    ReverbBlock reverb;
+    DspWord reverbRest[ply0::kBlockWords - sizeof(ReverbBlock) / sizeof(DspWord)];
+    WidenerBlock widener;
+    DspWord widenerRest[ply0::kBlockWords - sizeof(WidenerBlock) / sizeof(DspWord)];
+    DelayBlock delay;
+    DspWord delayRest[ply0::kBlockWords - sizeof(DelayBlock) / sizeof(DspWord)];
+    MaximizerBlock maximizer;
+};
+static_assert(atWord(offsetof(Ply0Blocks, reverb), ply0::kReverbBlock));
+static_assert(atWord(offsetof(Ply0Blocks, widener), ply0::kWidenerBlock));
+static_assert(atWord(offsetof(Ply0Blocks, delay), ply0::kDelayBlock));
+static_assert(atWord(offsetof(Ply0Blocks, maximizer), ply0::kMaximizerBlock));
 
 int ply0Init(DspWord* params, DspWord* mem, int32_t memWords, SoftDsp* dsp, int flags,
              int sampleRate);

@@ -1,39 +1,23 @@
 #include "audio/kernel_prefilter.h"
 
-#include <mutex>
-
 namespace {
 
-// First family: DC blockers; second family: one-pole low-passes on the
-// blocked signals (pole for about 1.6 kHz at 44.1 kHz, 3 kHz for variant 1+).
-struct PreFilterState {
-    float dcX[2];
-    float dcY[2];
-    float lp[2];
-};
-
-std::mutex gMutex;
-PreFilterState gState{};
-
+// The side signal's scale for each selection.
 constexpr float kSideScale[11] = {0.0f, 1.0f, 0.63f, 0.4f, 0.2f, 0.1f,
                                   0.0f, 0.0f, 0.0f,  0.0f, 0.0f};
 
 }  // namespace
 
-void preFilterReset() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gState = PreFilterState{};
-}
-
-void preFilterProcess(float* buffer, int frames, bool stereo, int selection, int variant) {
+void preFilterProcess(float* buffer, int frames, bool stereo, int selection, int variant,
+                      PreFilterState& state) {
     if (selection <= 0 || selection > 10 || frames <= 0) {
         return;
     }
     const float scale = kSideScale[selection];
+    // Low-pass pole for about 1.6 kHz at 44.1 kHz, 3 kHz for variant 1+.
     const float pole = variant > 0 ? 0.65f : 0.8f;
     const float dcPole = 0.9995f;
-    std::lock_guard<std::mutex> lock(gMutex);
-    PreFilterState s = gState;
+    PreFilterState s = state;
     const int step = stereo ? 2 : 1;
     float* x = buffer;
     for (int n = 0; n < frames; ++n, x += step) {
@@ -53,5 +37,5 @@ void preFilterProcess(float* buffer, int frames, bool stereo, int selection, int
             x[0] = out[0];
         }
     }
-    gState = s;
+    state = s;
 }

@@ -7,90 +7,84 @@
 
 namespace {
 
-using namespace widener_word;
-
-constexpr int kRate = stage_word::kRate;
-
 // A line length in 1..line size: the length words are written by the port
 // and must never address memory outside the line.
 int32_t lineLength(int32_t words) {
     return std::clamp(words, 1, kWidenerLineWords);
 }
 
-void clearFilterState(DspWord* p) {
-    for (int i = kStateLeft; i < kStateRight + 4; ++i) {
-        p[i].f = 0.0f;
-    }
-    p[kPos1].i = 0;
-    p[kPos2].i = 0;
-    p[kPosMid].i = 0;
+void clearFilterState(WidenerBlock& b) {
+    b.left = {};
+    b.right = {};
+    b.pos1 = 0;
+    b.pos2 = 0;
+    b.posMid = 0;
 }
 
 }  // namespace
 
 void widenerLoadDefaults(DspWord* p) {
-    p[kGain].f = 1.0f;
-    p[kWidth].f = 0.35433099f;
-    p[kCrossH].f = 1.0f;
-    p[kCrossI].f = 0.0f;
-    p[kDelay1].i = 169;
-    p[kDelay2].i = 218;
-    p[kMidGain].f = 1.0f;
-    p[kMidDelay].i = 1;
-    p[kHpK].f = 0.98997599f;
-    p[kHpF1].f = 1.9798501f;
-    p[kHpF2].f = -0.98005301f;
-    p[kPassThrough].i = 0;
+    WidenerBlock& b = kernelBlock<WidenerBlock>(p);
+    b.gain = 1.0f;
+    b.width = 0.35433099f;
+    b.crossH = 1.0f;
+    b.crossI = 0.0f;
+    b.delay1 = 169;
+    b.delay2 = 218;
+    b.midGain = 1.0f;
+    b.midDelay = 1;
+    b.highPass = {0.98997599f, 1.9798501f, -0.98005301f};
+    b.passThrough = 0;
 }
 
 int widenerInit(DspWord* p, DspWord* mem, int32_t memWords, int flags, int sampleRate) {
     if (mem == nullptr || memWords < kWidenerMemWords) {
         return NOT_OKAY;
     }
-    p[kRate].i = sampleRate;
+    WidenerBlock& b = kernelBlock<WidenerBlock>(p);
+    b.head.rate = sampleRate;
     if ((flags & kSoftDspInitDefaults) != 0) {
         widenerLoadDefaults(p);
     }
     if ((flags & kSoftDspInitAlloc) != 0) {
-        p[kBase1].i = 0;
-        p[kBase2].i = kWidenerLineWords;
-        p[kBaseMid].i = 2 * kWidenerLineWords;
+        b.base1 = 0;
+        b.base2 = kWidenerLineWords;
+        b.baseMid = 2 * kWidenerLineWords;
     }
     if ((flags & (kSoftDspInitAlloc | kSoftDspInitClear)) != 0) {
         std::fill(mem, mem + kWidenerMemWords, DspWord{0});
     }
     if ((flags & (kSoftDspInitAlloc | kSoftDspInitDefaults | kSoftDspInitClear)) != 0) {
-        clearFilterState(p);
+        clearFilterState(b);
     }
     return OKAY;
 }
 
 void widenerProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
-    const float gain = p[kGain].f;
-    const float width = p[kWidth].f;
-    const float crossH = p[kCrossH].f;
-    const float crossI = p[kCrossI].f;
-    const float midGain = p[kMidGain].f;
-    const float k = p[kHpK].f;
-    const float f1 = p[kHpF1].f;
-    const float f2 = p[kHpF2].f;
-    const bool passThrough = p[kPassThrough].i != 0;
-    const bool stereo = p[stage_word::kStereoFlag].i != 0;
-    const int32_t len1 = lineLength(p[kDelay1].i);
-    const int32_t len2 = lineLength(p[kDelay2].i);
-    const int32_t midLen = p[kMidDelay].i > 1 ? lineLength(p[kMidDelay].i) : 0;
+    WidenerBlock& b = kernelBlock<WidenerBlock>(p);
+    const float gain = b.gain;
+    const float width = b.width;
+    const float crossH = b.crossH;
+    const float crossI = b.crossI;
+    const float midGain = b.midGain;
+    const float k = b.highPass.k;
+    const float f1 = b.highPass.f1;
+    const float f2 = b.highPass.f2;
+    const bool passThrough = b.passThrough != 0;
+    const bool stereo = b.head.stereo != 0;
+    const int32_t len1 = lineLength(b.delay1);
+    const int32_t len2 = lineLength(b.delay2);
+    const int32_t midLen = b.midDelay > 1 ? lineLength(b.midDelay) : 0;
 
     float* line1 = &mem[0].f;
     float* line2 = &mem[kWidenerLineWords].f;
     float* lineMid = &mem[2 * kWidenerLineWords].f;
     // A shortened line restarts at its beginning.
-    int32_t pos1 = p[kPos1].i < len1 && p[kPos1].i >= 0 ? p[kPos1].i : 0;
-    int32_t pos2 = p[kPos2].i < len2 && p[kPos2].i >= 0 ? p[kPos2].i : 0;
-    int32_t posMid = p[kPosMid].i < midLen && p[kPosMid].i >= 0 ? p[kPosMid].i : 0;
-    HighPassState sl{p[kStateLeft].f, p[kStateLeft + 1].f, p[kStateLeft + 2].f,
-                     p[kStateLeft + 3].f};
-    HighPassState sr{p[kStateRight].f, p[kStateRight + 1].f, p[kStateRight + 2].f,
-                     p[kStateRight + 3].f};
+    int32_t pos1 = b.pos1 < len1 && b.pos1 >= 0 ? b.pos1 : 0;
+    int32_t pos2 = b.pos2 < len2 && b.pos2 >= 0 ? b.pos2 : 0;
+    int32_t posMid = b.posMid < midLen && b.posMid >= 0 ? b.posMid : 0;
+    HighPassState sl = b.left;
+    HighPassState sr = b.right;
     const float w5 = 5.0f * width;
 
     const int step = stereo ? 2 : 1;
@@ -143,15 +137,9 @@ void widenerProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
         done += m;
     }
 
-    p[kPos1].i = pos1;
-    p[kPos2].i = pos2;
-    p[kPosMid].i = posMid;
-    p[kStateLeft].f = sl.y1;
-    p[kStateLeft + 1].f = sl.y2;
-    p[kStateLeft + 2].f = sl.x1;
-    p[kStateLeft + 3].f = sl.x2;
-    p[kStateRight].f = sr.y1;
-    p[kStateRight + 1].f = sr.y2;
-    p[kStateRight + 2].f = sr.x1;
-    p[kStateRight + 3].f = sr.x2;
+    b.pos1 = pos1;
+    b.pos2 = pos2;
+    b.posMid = posMid;
+    b.left = sl;
+    b.right = sr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/kernel_block.h"
+#include "audio/kernel_exciter.h"
 #include "audio/soft_dsp.h"
 
 // Stereo widener stage ("wid0"). `p` is the stage's parameter block; `mem`
@@ -29,6 +31,42 @@ inline constexpr int kStateRight = 41;
 }  // namespace widener_word
 inline constexpr int32_t kWidenerMemWords = 7228;
 inline constexpr int32_t kWidenerLineWords = 2409;
+
+// The widener's block.
+struct WidenerBlock {
+    StageHead head;
+    DspWord unused5[7];
+    float gain;
+    DspWord unused13[7];
+    float width;
+    float crossH;
+    float crossI;
+    int32_t delay1;
+    int32_t delay2;
+    float midGain;
+    int32_t midDelay;
+    HighPassCoefficients highPass;
+    int32_t passThrough;
+    int32_t pos1;
+    int32_t pos2;
+    int32_t posMid;
+    int32_t base1;
+    int32_t base2;
+    int32_t baseMid;
+    HighPassState left;
+    HighPassState right;
+};
+static_assert(atWord(offsetof(WidenerBlock, gain), widener_word::kGain));
+static_assert(atWord(offsetof(WidenerBlock, width), widener_word::kWidth));
+static_assert(atWord(offsetof(WidenerBlock, crossI), widener_word::kCrossI));
+static_assert(atWord(offsetof(WidenerBlock, delay1), widener_word::kDelay1));
+static_assert(atWord(offsetof(WidenerBlock, midDelay), widener_word::kMidDelay));
+static_assert(atWord(offsetof(WidenerBlock, highPass), widener_word::kHpK));
+static_assert(atWord(offsetof(WidenerBlock, passThrough), widener_word::kPassThrough));
+static_assert(atWord(offsetof(WidenerBlock, pos1), widener_word::kPos1));
+static_assert(atWord(offsetof(WidenerBlock, baseMid), widener_word::kBaseMid));
+static_assert(atWord(offsetof(WidenerBlock, left), widener_word::kStateLeft));
+static_assert(atWord(offsetof(WidenerBlock, right), widener_word::kStateRight));
 
 void widenerLoadDefaults(DspWord* p);
 // Init with soft DSP flags; fails when `memWords` is too small.
