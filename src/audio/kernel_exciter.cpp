@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "audio/fast_sine.h"
 #include "platform/status.h"
 
 void exciterLoadDefaults(DspWord* p) {
@@ -31,38 +33,113 @@ int exciterInit(DspWord* p, int flags) {
     return OKAY;
 }
 
-void exciterProcess(float* buffer, int frames, DspWord* p) {
-    ExciterBlock& b = kernelBlock<ExciterBlock>(p);
-    const float dry = b.dry;
-    const float wet = b.wet;
-    const float drive = b.drive;
-    const float sine = b.sine;
-    const float rect = b.rectifier;
-    const HighPassCoefficients hp = b.highPass;
+namespace {
 
-    // One frame at a time, both channels in the same step: the two
-    // recursions are independent and overlap.
+constexpr int kRunFrames = 256;
+
+// The high-passed signal of a run of frames, interleaved as the buffer.
+void highPassRun(const float* x, int frames, bool stereo, const HighPassCoefficients& hp,
+                 ExciterBlock& b, float* h) {
+#if defined(__SSE2__)
+    if (stereo) {
+        // Both channels' recursions in the two low lanes of one vector.
+        const __m128 k = _mm_set1_ps(hp.k);
+        const __m128 f1 = _mm_set1_ps(hp.f1);
+        const __m128 f2 = _mm_set1_ps(hp.f2);
+        const __m128 tiny = _mm_set1_ps(1e-30f);
+        const __m128 two = _mm_set1_ps(2.0f);
+        __m128 y1 = _mm_setr_ps(b.left.y1, b.right.y1, 0.0f, 0.0f);
+        __m128 y2 = _mm_setr_ps(b.left.y2, b.right.y2, 0.0f, 0.0f);
+        __m128 x1 = _mm_setr_ps(b.left.x1, b.right.x1, 0.0f, 0.0f);
+        __m128 x2 = _mm_setr_ps(b.left.x2, b.right.x2, 0.0f, 0.0f);
+        for (int n = 0; n < frames; ++n) {
+            const __m128 in =
+                _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x + 2 * n)));
+            const __m128 inner =
+                _mm_add_ps(_mm_sub_ps(_mm_add_ps(in, tiny), _mm_mul_ps(two, x1)), x2);
+            const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k, inner), _mm_mul_ps(f1, y1)),
+                                        _mm_mul_ps(f2, y2));
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+            _mm_store_sd(reinterpret_cast<double*>(h + 2 * n), _mm_castps_pd(y));
+        }
+        alignas(16) float lanes[4][4];
+        _mm_store_ps(lanes[0], y1);
+        _mm_store_ps(lanes[1], y2);
+        _mm_store_ps(lanes[2], x1);
+        _mm_store_ps(lanes[3], x2);
+        b.left = {lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]};
+        b.right = {lanes[0][1], lanes[1][1], lanes[2][1], lanes[3][1]};
+        return;
+    }
+#endif
     HighPassState sl = b.left;
     HighPassState sr = b.right;
-    const auto excite = [&](float in, HighPassState& st) {
-        const float h = highPassStep(in, hp.k, hp.f1, hp.f2, st);
-        const float v = drive * h;
-        const float z = in + rect * std::max(v, 0.0f) + sine * std::sin(v);
-        return dry * in + wet * z;
-    };
-    if (b.head.stereo != 0) {
+    if (stereo) {
         for (int n = 0; n < frames; ++n) {
-            float* x = buffer + 2 * n;
-            const float outL = excite(x[0], sl);
-            const float outR = excite(x[1], sr);
-            x[0] = outL;
-            x[1] = outR;
+            h[2 * n] = highPassStep(x[2 * n], hp.k, hp.f1, hp.f2, sl);
+            h[2 * n + 1] = highPassStep(x[2 * n + 1], hp.k, hp.f1, hp.f2, sr);
         }
         b.right = sr;
     } else {
         for (int n = 0; n < frames; ++n) {
-            buffer[n] = excite(buffer[n], sl);
+            h[n] = highPassStep(x[n], hp.k, hp.f1, hp.f2, sl);
         }
     }
     b.left = sl;
+}
+
+// The harmonics and the mix, sample by sample: every sample is independent.
+struct ExciterMix {
+    float dry;
+    float wet;
+    float drive;
+    float sine;
+    float rect;
+};
+
+void exciteRun(float* x, const float* h, int samples, const ExciterMix& m) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 dry = _mm_set1_ps(m.dry);
+    const __m128 wet = _mm_set1_ps(m.wet);
+    const __m128 drive = _mm_set1_ps(m.drive);
+    const __m128 sine = _mm_set1_ps(m.sine);
+    const __m128 rect = _mm_set1_ps(m.rect);
+    for (; i + 4 <= samples; i += 4) {
+        const __m128 in = _mm_loadu_ps(x + i);
+        const __m128 v = _mm_mul_ps(drive, _mm_loadu_ps(h + i));
+        const __m128 z =
+            _mm_add_ps(_mm_add_ps(in, _mm_mul_ps(rect, _mm_max_ps(_mm_setzero_ps(), v))),
+                       _mm_mul_ps(sine, fastSine4(v)));
+        _mm_storeu_ps(x + i, _mm_add_ps(_mm_mul_ps(dry, in), _mm_mul_ps(wet, z)));
+    }
+#endif
+    for (; i < samples; ++i) {
+        const float in = x[i];
+        const float v = m.drive * h[i];
+        const float z = in + m.rect * std::max(v, 0.0f) + m.sine * fastSine(v);
+        x[i] = m.dry * in + m.wet * z;
+    }
+}
+
+}  // namespace
+
+void exciterProcess(float* buffer, int frames, DspWord* p) {
+    ExciterBlock& b = kernelBlock<ExciterBlock>(p);
+    const ExciterMix mix{b.dry, b.wet, b.drive, b.sine, b.rectifier};
+    const HighPassCoefficients hp = b.highPass;
+    const bool stereo = b.head.stereo != 0;
+    const int channels = stereo ? 2 : 1;
+    // In runs of frames: the high-pass recursions first, then the
+    // harmonics of the whole run, four samples at a time.
+    float h[2 * kRunFrames];
+    for (int done = 0; done < frames; done += kRunFrames) {
+        const int m = std::min(kRunFrames, frames - done);
+        float* x = buffer + static_cast<ptrdiff_t>(done) * channels;
+        highPassRun(x, m, stereo, hp, b, h);
+        exciteRun(x, h, m * channels, mix);
+    }
 }

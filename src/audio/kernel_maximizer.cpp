@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/status.h"
 
 namespace {
@@ -86,11 +90,14 @@ struct LimiterSettings {
 // One channel's limiter for one frame: `in` scaled by the ceiling and gain g
 // enters the look-ahead line at `pos`, the sample of J frames ago (at
 // `readAt`) leaves it, and is limited under the ceiling by the envelope.
-inline float limitChannel(float in, float g, float* line, int32_t pos, int32_t readAt,
-                          MaximizerEnvelope& e, const LimiterSettings& c, MaximizerBlock& b,
-                          int channel) {
+// Inlined: called once per channel and frame.
+template <bool LookAhead>
+[[gnu::always_inline]] inline float limitChannel(float in, float g, float* line, int32_t pos,
+                                                 int32_t readAt, MaximizerEnvelope& e,
+                                                 const LimiterSettings& c, MaximizerBlock& b,
+                                                 int channel) {
     const float s = in * c.ceiling * g;
-    const float d = c.j == 0 ? s : line[readAt];
+    const float d = LookAhead ? line[readAt] : s;
     line[pos] = s;
     envelopeStep(e, std::fabs(d), std::fabs(s), c.j, c.jPlus1, c.release);
     float y = d;
@@ -159,50 +166,93 @@ int32_t maximizerEffectiveLookAhead(const DspWord* p) {
     return std::clamp<int32_t>(kernelBlock<MaximizerBlock>(p).lookAhead, 0, kMaximizerLineSamples);
 }
 
-void maximizerProcess(float* buffer, int frames, DspWord* p) {
-    MaximizerBlock& b = kernelBlock<MaximizerBlock>(p);
-    const bool stereo = b.head.stereo != 0;
-    const float maxGain = b.maxGain;
-    const float target = b.target;
-    const int32_t j = maximizerEffectiveLookAhead(p);
-    const LimiterSettings limiter{
-        b.dry, b.wet, b.ceiling, b.release, j, static_cast<float>(j + 1), b.ditherOn != 0};
+namespace {
+
+// The shared gain of each frame from the power of the left channel.
+double frameGains(const float* x, int frames, int step, const MaximizerBlock& b, double power,
+                  float* gains) {
     const double coefP = b.coefP.get();
     const double coefQ = b.coefQ.get();
-    double power = b.power.get();
-    int32_t pos = b.linePos;
-    if (pos < 0 || pos >= kMaximizerLineSamples) {
-        pos = 0;
-    }
-    MaximizerEnvelope envL = b.envLeft;
-    MaximizerEnvelope envR = b.envRight;
-
-    const int step = stereo ? 2 : 1;
-    float* x = buffer;
+    const float maxGain = b.maxGain;
+    const float target = b.target;
     for (int n = 0; n < frames; ++n, x += step) {
         const double xl = x[0];
         power = xl * xl * coefQ + coefP * power;
+#if defined(__SSE2__)
+        const __m128d p = _mm_set_sd(power);
+        const float rms = static_cast<float>(_mm_cvtsd_f64(_mm_sqrt_sd(p, p)));
+#else
         const float rms = static_cast<float>(std::sqrt(power));
+#endif
         float g = maxGain;
         if (target < maxGain * rms) {
             g = std::max(target / rms, 1.06f);
         }
+        gains[n] = g;
+    }
+    return power;
+}
 
-        int32_t readAt = pos - j;
+}  // namespace
+
+namespace {
+
+// A run of frames through the limiter of each channel, with the frames'
+// gains; the line position after the run.
+template <bool Stereo, bool LookAhead>
+int32_t limitRun(float* x, int frames, const float* gains, int32_t pos, const LimiterSettings& c,
+                 MaximizerBlock& b) {
+    MaximizerEnvelope envL = b.envLeft;
+    MaximizerEnvelope envR = b.envRight;
+    constexpr int step = Stereo ? 2 : 1;
+    for (int n = 0; n < frames; ++n, x += step) {
+        int32_t readAt = pos - c.j;
         if (readAt < 0) {
             readAt += kMaximizerLineSamples;
         }
-        x[0] = limitChannel(x[0], g, b.lineLeft, pos, readAt, envL, limiter, b, 0);
-        if (stereo) {
-            x[1] = limitChannel(x[1], g, b.lineRight, pos, readAt, envR, limiter, b, 1);
+        x[0] = limitChannel<LookAhead>(x[0], gains[n], b.lineLeft, pos, readAt, envL, c, b, 0);
+        if constexpr (Stereo) {
+            x[1] = limitChannel<LookAhead>(x[1], gains[n], b.lineRight, pos, readAt, envR, c, b, 1);
         }
         if (++pos >= kMaximizerLineSamples) {
             pos = 0;
         }
     }
-
-    b.linePos = pos;
     b.envLeft = envL;
     b.envRight = envR;
+    return pos;
+}
+
+}  // namespace
+
+void maximizerProcess(float* buffer, int frames, DspWord* p) {
+    MaximizerBlock& b = kernelBlock<MaximizerBlock>(p);
+    const bool stereo = b.head.stereo != 0;
+    const int32_t j = maximizerEffectiveLookAhead(p);
+    const LimiterSettings limiter{
+        b.dry, b.wet, b.ceiling, b.release, j, static_cast<float>(j + 1), b.ditherOn != 0};
+    double power = b.power.get();
+    int32_t pos = b.linePos;
+    if (pos < 0 || pos >= kMaximizerLineSamples) {
+        pos = 0;
+    }
+    const int step = stereo ? 2 : 1;
+    // In runs of frames: first the gains, then both channels through the
+    // limiter.
+    constexpr int kRun = 256;
+    float gains[kRun];
+    for (int done = 0; done < frames; done += kRun) {
+        const int m = std::min(kRun, frames - done);
+        float* x = buffer + static_cast<ptrdiff_t>(done) * step;
+        power = frameGains(x, m, step, b, power, gains);
+        if (stereo) {
+            pos = j != 0 ? limitRun<true, true>(x, m, gains, pos, limiter, b)
+                         : limitRun<true, false>(x, m, gains, pos, limiter, b);
+        } else {
+            pos = j != 0 ? limitRun<false, true>(x, m, gains, pos, limiter, b)
+                         : limitRun<false, false>(x, m, gains, pos, limiter, b);
+        }
+    }
+    b.linePos = pos;
     b.power.set(power);
 }

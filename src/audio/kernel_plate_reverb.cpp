@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/status.h"
 
 namespace {
@@ -109,29 +113,142 @@ void clearState(ReverbBlock& b) {
     std::fill(std::begin(b.positions), std::end(b.positions), 0);
 }
 
-// Allpass on a line slot: z is the node value written one line length ago,
-// the new node value replaces it.
-inline float allpass(float& slot, float g, float x) {
-    const float z = slot;
-    const float v = x - g * z;
-    const float y = z + g * v;
-    slot = v;
-    return y;
+// The stages below run over a stretch of frames in which no line wraps
+// round and no line is shorter than the stretch, one stage after the other:
+// a line's slot n holds the value written one line length ago (before the
+// stretch) and takes frame n's value, so each stage only needs its own
+// input of the whole stretch. Every sample goes through the same operations
+// in the same order as frame by frame.
+
+// Allpass: z is the node value written one line length ago, the new node
+// value replaces it; io holds the input and receives the output.
+void allpassRun(float* slot, float g, float* io, int m) {
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128 gv = _mm_set1_ps(g);
+    for (; n + 4 <= m; n += 4) {
+        const __m128 z = _mm_loadu_ps(slot + n);
+        const __m128 v = _mm_sub_ps(_mm_loadu_ps(io + n), _mm_mul_ps(gv, z));
+        _mm_storeu_ps(io + n, _mm_add_ps(z, _mm_mul_ps(gv, v)));
+        _mm_storeu_ps(slot + n, v);
+    }
+#endif
+    for (; n < m; ++n) {
+        const float z = slot[n];
+        const float v = io[n] - g * z;
+        io[n] = z + g * v;
+        slot[n] = v;
+    }
 }
 
 // The tank's allpasses with the sign of g turned round.
-inline float allpassNeg(float& slot, float g, float x) {
-    const float z = slot;
-    const float v = x + g * z;
-    const float y = z - g * v;
-    slot = v;
-    return y;
+void allpassNegRun(float* slot, float g, float* io, int m) {
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128 gv = _mm_set1_ps(g);
+    for (; n + 4 <= m; n += 4) {
+        const __m128 z = _mm_loadu_ps(slot + n);
+        const __m128 v = _mm_add_ps(_mm_loadu_ps(io + n), _mm_mul_ps(gv, z));
+        _mm_storeu_ps(io + n, _mm_sub_ps(z, _mm_mul_ps(gv, v)));
+        _mm_storeu_ps(slot + n, v);
+    }
+#endif
+    for (; n < m; ++n) {
+        const float z = slot[n];
+        const float v = io[n] + g * z;
+        io[n] = z - g * v;
+        slot[n] = v;
+    }
 }
 
-inline float delay(float& slot, float x) {
-    const float z = slot;
-    slot = x;
-    return z;
+// Delay: the line's output for its input.
+void delayRun(float* slot, float* io, int m) {
+    int n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= m; n += 4) {
+        const __m128 z = _mm_loadu_ps(slot + n);
+        _mm_storeu_ps(slot + n, _mm_loadu_ps(io + n));
+        _mm_storeu_ps(io + n, z);
+    }
+#endif
+    for (; n < m; ++n) {
+        const float z = slot[n];
+        slot[n] = io[n];
+        io[n] = z;
+    }
+}
+
+// A delay line's output through the damping one-pole s := pole × s + gain ×
+// x, times the decay; returns the one-pole's state.
+float delayDampRun(float* slot, float s, float pole, float gain, float decay, float* io, int m) {
+    for (int n = 0; n < m; ++n) {
+        const float z = slot[n];
+        slot[n] = io[n];
+        s = pole * s + gain * z;
+        io[n] = decay * s;
+    }
+    return s;
+}
+
+// The bandwidth one-pole over the delayed feed into `out`.
+float bandwidthRun(const float* in, float s, float pole, float gain, float* out, int m) {
+    for (int n = 0; n < m; ++n) {
+        s = pole * s + gain * in[n];
+        out[n] = s;
+    }
+    return s;
+}
+
+// x[n] := a[n] + decay × fb[n].
+void feedRun(const float* a, float decay, const float* fb, float* x, int m) {
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128 d = _mm_set1_ps(decay);
+    for (; n + 4 <= m; n += 4) {
+        _mm_storeu_ps(x + n, _mm_add_ps(_mm_loadu_ps(a + n), _mm_mul_ps(d, _mm_loadu_ps(fb + n))));
+    }
+#endif
+    for (; n < m; ++n) {
+        x[n] = a[n] + decay * fb[n];
+    }
+}
+
+// The stereo output of m frames: the taps' sums mixed with the dry input.
+void stereoOutRun(const float* const* tap, float dry, float wet, float* x, int m) {
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(0.3f);
+    const __m128 d = _mm_set1_ps(dry);
+    const __m128 w = _mm_set1_ps(wet);
+    const auto at = [&tap](int t, int n) { return _mm_loadu_ps(tap[t] + n); };
+    for (; n + 4 <= m; n += 4) {
+        // delay3, delay3, delay4, -delay1, -allpass2, -delay2, -allpass4
+        __m128 left = _mm_add_ps(_mm_add_ps(at(0, n), at(1, n)), at(2, n));
+        left = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(left, at(3, n)), at(4, n)), at(5, n)),
+                          at(6, n));
+        left = _mm_mul_ps(scale, left);
+        // delay1, delay1, delay2, -allpass2, -delay3, -allpass4, -delay4
+        __m128 right = _mm_add_ps(_mm_add_ps(at(7, n), at(8, n)), at(9, n));
+        right = _mm_sub_ps(
+            _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(right, at(10, n)), at(11, n)), at(12, n)), at(13, n));
+        right = _mm_mul_ps(scale, right);
+        float* out = x + 2 * n;
+        const __m128 lo = _mm_loadu_ps(out);
+        const __m128 hi = _mm_loadu_ps(out + 4);
+        _mm_storeu_ps(out,
+                      _mm_add_ps(_mm_mul_ps(d, lo), _mm_mul_ps(w, _mm_unpacklo_ps(left, right))));
+        _mm_storeu_ps(out + 4,
+                      _mm_add_ps(_mm_mul_ps(d, hi), _mm_mul_ps(w, _mm_unpackhi_ps(left, right))));
+    }
+#endif
+    for (; n < m; ++n) {
+        const float left = 0.3f * (tap[0][n] + tap[1][n] + tap[2][n] - tap[3][n] - tap[4][n] -
+                                   tap[5][n] - tap[6][n]);
+        const float right = 0.3f * (tap[7][n] + tap[8][n] + tap[9][n] - tap[10][n] - tap[11][n] -
+                                    tap[12][n] - tap[13][n]);
+        x[2 * n] = dry * x[2 * n] + wet * left;
+        x[2 * n + 1] = dry * x[2 * n + 1] + wet * right;
+    }
 }
 
 }  // namespace
@@ -288,9 +405,14 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
     const int step = stereo ? 2 : 1;
     float* x = buffer;
     // The frames run in stretches in which no line position and no tap wraps
-    // round, so that every access inside a stretch is a plain index.
+    // round, so that every access inside a stretch is a plain index, and in
+    // which no tap reads a slot the stretch writes after the tap's frame.
+    constexpr int kRun = 256;
+    float a[kRun];
+    float half1[kRun];
+    float half2[kRun];
     for (int done = 0; done < frames;) {
-        int m = frames - done;
+        int m = std::min(frames - done, kRun);
         float* slot[kReverbLineCount];
         for (int i = 0; i < kReverbLineCount; ++i) {
             m = std::min(m, len[i] - pos[i]);
@@ -303,49 +425,64 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
             if (at < 0) {
                 at += len[line];
             }
-            m = std::min(m, len[line] - at);
+            m = std::min(m, std::min(len[line] - at, len[line] - tapAgo[t]));
             tap[t] = buf[line] + at;
         }
 
-        for (int n = 0; n < m; ++n, x += step) {
-            const float inL = x[0];
-            const float inR = stereo ? x[1] : x[0];
-            slot[kLinePreDelay][n] = (inL + 1e-36f) + (inR + 1e-36f);
-            bw = bwPole * bw + bwGain * tap[kPreTap][n];
-            float a = allpass(slot[kLineDiffuser1][n], id1, bw);
-            a = allpass(slot[kLineDiffuser2][n], id1, a);
-            a = allpass(slot[kLineDiffuser3][n], id2, a);
-            a = allpass(slot[kLineDiffuser4][n], id2, a);
+        // The mono feed into the pre-delay, the bandwidth filter on the
+        // delayed feed and the input diffusers.
+        float* pre = slot[kLinePreDelay];
+        int fed = 0;
+#if defined(__SSE2__)
+        if (stereo) {
+            const __m128 tiny = _mm_set1_ps(1e-36f);
+            for (; fed + 4 <= m; fed += 4) {
+                const __m128 lo = _mm_add_ps(_mm_loadu_ps(x + 2 * fed), tiny);
+                const __m128 hi = _mm_add_ps(_mm_loadu_ps(x + 2 * fed + 4), tiny);
+                _mm_storeu_ps(pre + fed,
+                              _mm_add_ps(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                                         _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+            }
+        }
+#endif
+        for (int n = fed; n < m; ++n) {
+            const float inL = x[n * step];
+            const float inR = stereo ? x[n * step + 1] : inL;
+            pre[n] = (inL + 1e-36f) + (inR + 1e-36f);
+        }
+        bw = bandwidthRun(tap[kPreTap], bw, bwPole, bwGain, a, m);
+        allpassRun(slot[kLineDiffuser1], id1, a, m);
+        allpassRun(slot[kLineDiffuser2], id1, a, m);
+        allpassRun(slot[kLineDiffuser3], id2, a, m);
+        allpassRun(slot[kLineDiffuser4], id2, a, m);
 
-            // Half 1.
-            float t = a + decay * feedback;
-            t = allpassNeg(slot[kLineModAllpass1][n], dd1, t);
-            t = delay(slot[kLineDelay1][n], t);
-            damp1 = dampPole * damp1 + dampGain * t;
-            t = decay * damp1;
-            t = allpass(slot[kLineAllpass2][n], dd2, t);
-            const float half1Out = delay(slot[kLineDelay2][n], t);
+        // Half 1, fed by delay 4's output of the frame before.
+        half1[0] = a[0] + decay * feedback;
+        feedRun(a + 1, decay, slot[kLineDelay4], half1 + 1, m - 1);
+        allpassNegRun(slot[kLineModAllpass1], dd1, half1, m);
+        damp1 = delayDampRun(slot[kLineDelay1], damp1, dampPole, dampGain, decay, half1, m);
+        allpassRun(slot[kLineAllpass2], dd2, half1, m);
+        delayRun(slot[kLineDelay2], half1, m);
 
-            // Half 2; delay 4's output feeds the next frame's half 1.
-            t = a + decay * half1Out;
-            t = allpassNeg(slot[kLineModAllpass3][n], dd1, t);
-            t = delay(slot[kLineDelay3][n], t);
-            damp2 = dampPole * damp2 + dampGain * t;
-            t = decay * damp2;
-            t = allpass(slot[kLineAllpass4][n], dd2, t);
-            feedback = delay(slot[kLineDelay4][n], t);
+        // Half 2, fed by half 1's output; delay 4's output feeds the next
+        // frame's half 1.
+        feedRun(a, decay, half1, half2, m);
+        allpassNegRun(slot[kLineModAllpass3], dd1, half2, m);
+        damp2 = delayDampRun(slot[kLineDelay3], damp2, dampPole, dampGain, decay, half2, m);
+        allpassRun(slot[kLineAllpass4], dd2, half2, m);
+        delayRun(slot[kLineDelay4], half2, m);
+        feedback = half2[m - 1];
 
-            // delay3, delay3, delay4, -delay1, -allpass2, -delay2, -allpass4
-            const float left = 0.3f * (tap[0][n] + tap[1][n] + tap[2][n] - tap[3][n] - tap[4][n] -
-                                       tap[5][n] - tap[6][n]);
-            // delay1, delay1, delay2, -allpass2, -delay3, -allpass4, -delay4
-            const float right = 0.3f * (tap[7][n] + tap[8][n] + tap[9][n] - tap[10][n] -
-                                        tap[11][n] - tap[12][n] - tap[13][n]);
-            if (stereo) {
-                x[0] = dry * inL + wet * left;
-                x[1] = dry * inR + wet * right;
-            } else {
-                x[0] = dry * inL + wet * 0.5f * (left + right);
+        if (stereo) {
+            stereoOutRun(tap, dry, wet, x, m);
+            x += 2 * m;
+        } else {
+            for (int n = 0; n < m; ++n, ++x) {
+                const float left = 0.3f * (tap[0][n] + tap[1][n] + tap[2][n] - tap[3][n] -
+                                           tap[4][n] - tap[5][n] - tap[6][n]);
+                const float right = 0.3f * (tap[7][n] + tap[8][n] + tap[9][n] - tap[10][n] -
+                                            tap[11][n] - tap[12][n] - tap[13][n]);
+                x[0] = dry * x[0] + wet * 0.5f * (left + right);
             }
         }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/status.h"
 
 int ply0Init(DspWord* params, DspWord* mem, int32_t memWords, SoftDsp* /*dsp*/, int flags,
@@ -98,6 +102,33 @@ void ply0BassProcess(float* buffer, int frames, DspWord* params) {
         s.s2 = in * c.b2 - y * c.a2;
         return y;
     };
+#if defined(__SSE2__)
+    if (k.exciter.head.stereo != 0) {
+        // Both channels in the two low lanes of one vector, the same
+        // operations lane by lane.
+        const __m128 b0 = _mm_set1_ps(c.b0);
+        const __m128 b1 = _mm_set1_ps(c.b1);
+        const __m128 b2 = _mm_set1_ps(c.b2);
+        const __m128 a2 = _mm_set1_ps(c.a2);
+        const __m128 tiny = _mm_set1_ps(1e-30f);
+        __m128 s1 = _mm_setr_ps(left.s1, right.s1, 0.0f, 0.0f);
+        __m128 s2 = _mm_setr_ps(left.s2, right.s2, 0.0f, 0.0f);
+        for (int n = 0; n < frames; ++n) {
+            double* x = reinterpret_cast<double*>(buffer + 2 * n);
+            const __m128 in = _mm_castpd_ps(_mm_load_sd(x));
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_add_ps(in, tiny), b0), s1);
+            s1 = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(in, y), b1), s2);
+            s2 = _mm_sub_ps(_mm_mul_ps(in, b2), _mm_mul_ps(y, a2));
+            _mm_store_sd(x, _mm_castps_pd(y));
+        }
+        alignas(16) float lanes[2][4];
+        _mm_store_ps(lanes[0], s1);
+        _mm_store_ps(lanes[1], s2);
+        k.bassState[0] = {lanes[0][0], lanes[1][0]};
+        k.bassState[1] = {lanes[0][1], lanes[1][1]};
+        return;
+    }
+#endif
     if (k.exciter.head.stereo != 0) {
         for (int n = 0; n < frames; ++n) {
             float* x = buffer + 2 * n;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/kernel_exciter.h"
 #include "platform/status.h"
 
@@ -20,6 +24,71 @@ void clearFilterState(WidenerBlock& b) {
     b.pos2 = 0;
     b.posMid = 0;
 }
+
+#if defined(__SSE2__)
+// What a stereo stretch without mid delay reads.
+struct WidenerMix {
+    float gain;
+    float midGain;
+    float w5;
+    float crossH;
+    float crossI;
+    HighPassCoefficients hp;
+};
+
+// m stereo frames with both channels in the two low lanes of one vector:
+// lane by lane the operations of the frame loop in widenerProcess, in its
+// order, so the output is the same to the bit.
+void widenStereoRun(float* x, int m, float* slot1, float* slot2, const WidenerMix& w,
+                    HighPassState& sl, HighPassState& sr) {
+    const __m128 k = _mm_set1_ps(w.hp.k);
+    const __m128 f1 = _mm_set1_ps(w.hp.f1);
+    const __m128 f2 = _mm_set1_ps(w.hp.f2);
+    const __m128 tiny = _mm_set1_ps(1e-30f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 gain = _mm_set1_ps(w.gain);
+    const __m128 midGain = _mm_set1_ps(w.midGain);
+    const __m128 w5 = _mm_set1_ps(w.w5);
+    const __m128 crossH = _mm_set1_ps(w.crossH);
+    const __m128 crossI = _mm_set1_ps(w.crossI);
+    __m128 y1 = _mm_setr_ps(sl.y1, sr.y1, 0.0f, 0.0f);
+    __m128 y2 = _mm_setr_ps(sl.y2, sr.y2, 0.0f, 0.0f);
+    __m128 x1 = _mm_setr_ps(sl.x1, sr.x1, 0.0f, 0.0f);
+    __m128 x2 = _mm_setr_ps(sl.x2, sr.x2, 0.0f, 0.0f);
+    for (int n = 0; n < m; ++n, x += 2) {
+        const __m128 in = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x)));
+        // (L + R) / 2 in both lanes; the side signals.
+        const __m128 mid =
+            _mm_mul_ps(_mm_add_ps(in, _mm_shuffle_ps(in, in, _MM_SHUFFLE(3, 2, 0, 1))), half);
+        const __m128 side = _mm_sub_ps(in, mid);
+        const __m128 inner =
+            _mm_add_ps(_mm_sub_ps(_mm_add_ps(side, tiny), _mm_mul_ps(two, x1)), x2);
+        const __m128 h =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(k, inner), _mm_mul_ps(f1, y1)), _mm_mul_ps(f2, y2));
+        x2 = x1;
+        x1 = side;
+        y2 = y1;
+        y1 = h;
+        // Each slot holds the value written one line length ago.
+        const __m128 ab = _mm_setr_ps(slot1[n], slot2[n], 0.0f, 0.0f);
+        slot1[n] = _mm_cvtss_f32(h);
+        slot2[n] = _mm_cvtss_f32(_mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 2, 0, 1)));
+        const __m128 ba = _mm_shuffle_ps(ab, ab, _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128 cross = _mm_add_ps(_mm_mul_ps(crossI, ab), _mm_mul_ps(crossH, ba));
+        const __m128 out = _mm_mul_ps(
+            gain, _mm_sub_ps(_mm_add_ps(_mm_mul_ps(midGain, mid), side), _mm_mul_ps(w5, cross)));
+        _mm_store_sd(reinterpret_cast<double*>(x), _mm_castps_pd(out));
+    }
+    alignas(16) float lanes[4][4];
+    _mm_store_ps(lanes[0], y1);
+    _mm_store_ps(lanes[1], y2);
+    _mm_store_ps(lanes[2], x1);
+    _mm_store_ps(lanes[3], x2);
+    sl = {lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]};
+    sr = {lanes[0][1], lanes[1][1], lanes[2][1], lanes[3][1]};
+}
+#endif
 
 }  // namespace
 
@@ -98,7 +167,16 @@ void widenerProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
         float* slot1 = line1 + pos1;
         float* slot2 = line2 + pos2;
         float* slotMid = lineMid + posMid;
-        for (int n = 0; n < m; ++n, x += step) {
+        int vectored = 0;
+#if defined(__SSE2__)
+        if (stereo && !passThrough && midLen <= 1) {
+            widenStereoRun(x, m, slot1, slot2, {gain, midGain, w5, crossH, crossI, {k, f1, f2}}, sl,
+                           sr);
+            x += 2 * m;
+            vectored = m;
+        }
+#endif
+        for (int n = vectored; n < m; ++n, x += step) {
             const float inL = x[0];
             const float inR = stereo ? x[1] : x[0];
             float mid = (inL + inR) / 2.0f;

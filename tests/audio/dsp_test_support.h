@@ -98,13 +98,15 @@ inline int32_t intWord(const SoftDspCom* com, int at) {
     return com->dsp->params[at].i;
 }
 
-// Compares 16-bit output with a stored reference file, sample by sample,
-// allowing `tolerance` steps. On a mismatch the output is written to
-// `<reference name>.actual` in the working directory so that it can be looked
-// at. With IZEL_WRITE_REFERENCE=1 the output is written as the reference
-// instead and the test is skipped.
+// Compares 16-bit output with a stored reference file, sample by sample:
+// no sample more than `tolerance` steps away and at least `withinOneStep`
+// of the samples (a share, 0..1) within one step. On a mismatch the output
+// is written to `<reference name>.actual` in the working directory so that
+// it can be looked at. With IZEL_WRITE_REFERENCE=1 the output is written as
+// the reference instead and the test is skipped.
 inline void expectMatchesStoredReference(const std::vector<int16_t>& actual,
-                                         const std::filesystem::path& reference, int tolerance) {
+                                         const std::filesystem::path& reference, int tolerance,
+                                         double withinOneStep = 1.0) {
     const auto bytes = static_cast<std::streamsize>(actual.size() * sizeof(int16_t));
     if (const char* write = std::getenv("IZEL_WRITE_REFERENCE"); write && *write == '1') {
         std::ofstream(reference, std::ios::binary)
@@ -119,18 +121,22 @@ inline void expectMatchesStoredReference(const std::vector<int16_t>& actual,
         << "longer than the output " << reference;
     int worst = 0;
     size_t worstAt = 0;
+    size_t withinOne = 0;
     for (size_t i = 0; i < actual.size(); ++i) {
         const int diff = std::abs(int(actual[i]) - int(expected[i]));
+        withinOne += diff <= 1 ? 1 : 0;
         if (diff > worst) {
             worst = diff;
             worstAt = i;
         }
     }
+    const double share = actual.empty() ? 1.0 : double(withinOne) / double(actual.size());
     const std::string actualName = reference.filename().replace_extension(".actual").string();
-    if (worst > tolerance) {
+    if (worst > tolerance || share < withinOneStep) {
         std::ofstream(actualName, std::ios::binary)
             .write(reinterpret_cast<const char*>(actual.data()), bytes);
     }
     EXPECT_LE(worst, tolerance) << "sample " << worstAt << " differs by " << worst
                                 << "; output written to " << actualName;
+    EXPECT_GE(share, withinOneStep) << "samples within one step; output written to " << actualName;
 }

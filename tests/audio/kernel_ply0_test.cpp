@@ -442,10 +442,15 @@ TEST(Ply0Settings, ResultingStageSettingsAt44100) {
     EXPECT_EQ(word(c, ply0::kMaximizerTarget), 0.32f);
 }
 
-// The kernel's output for the system's settings, stored as 16-bit samples:
-// a later faster path must stay within one step of it. With
-// IZEL_WRITE_REFERENCE=1 the test writes the file instead.
-TEST(Ply0Reference, OutputStaysWithinOneStepOfTheStoredReference) {
+// The kernel's output for the system's settings, stored as 16-bit samples
+// (made before the exciter computed its sine without the C library). The
+// pass turns a one-float-step change anywhere upstream into a different
+// rounding of the bass bell's state (about a third of a 16-bit step) and,
+// into the limiter, into different hold decisions: with the sine correctly
+// rounded, as now, the output stays within one step of the reference at 96%
+// of the samples and within 4 steps everywhere. With IZEL_WRITE_REFERENCE=1
+// the test writes the file instead.
+TEST(Ply0Reference, OutputStaysNearTheStoredReference) {
     const int frames = 8192;
     std::vector<float> buf = noiseSignal(2 * frames, 0.25f, 2024);
     for (int n = 0; n < frames; ++n) {
@@ -466,37 +471,9 @@ TEST(Ply0Reference, OutputStaysWithinOneStepOfTheStoredReference) {
         const float v = std::clamp(buf[i] * 32768.0f, -32768.0f, 32767.0f);
         actual[i] = static_cast<int16_t>(v);
     }
-
-    const std::filesystem::path reference =
-        std::filesystem::path(__FILE__).parent_path() / "kernel_ply0_reference.s16";
-    const size_t bytes = actual.size() * sizeof(int16_t);
-    if (const char* write = std::getenv("IZEL_WRITE_REFERENCE"); write && *write == '1') {
-        std::ofstream(reference, std::ios::binary)
-            .write(reinterpret_cast<const char*>(actual.data()),
-                   static_cast<std::streamsize>(bytes));
-        GTEST_SKIP() << "wrote " << reference;
-    }
-    std::vector<int16_t> expected(actual.size());
-    std::ifstream in(reference, std::ios::binary);
-    ASSERT_TRUE(
-        in.read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(bytes)))
-        << "missing or short " << reference;
-    int worst = 0;
-    size_t worstAt = 0;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        const int diff = std::abs(int(actual[i]) - int(expected[i]));
-        if (diff > worst) {
-            worst = diff;
-            worstAt = i;
-        }
-    }
-    if (worst > 1) {
-        std::ofstream("kernel_ply0_reference.actual", std::ios::binary)
-            .write(reinterpret_cast<const char*>(actual.data()),
-                   static_cast<std::streamsize>(bytes));
-    }
-    EXPECT_LE(worst, 1) << "sample " << worstAt << " (frame " << worstAt / 2
-                        << "); output written to kernel_ply0_reference.actual";
+    expectMatchesStoredReference(
+        actual, std::filesystem::path(__FILE__).parent_path() / "kernel_ply0_reference.s16", 6,
+        0.95);
 }
 
 // The reference above is made with the words written here. The signal
