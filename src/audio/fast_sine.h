@@ -61,6 +61,17 @@ inline __m128 fastSine4(__m128 v) {
     return s;
 }
 
+// The two low floats of v (the upper lanes of the result are 0).
+inline __m128 fastSinePair(__m128 v) {
+    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    const int outside = _mm_movemask_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(kFastSineLimit))) & 3;
+    __m128 s = _mm_cvtpd_ps(fastSine2(_mm_cvtps_pd(v)));
+    if (outside != 0) [[unlikely]] {
+        s = fastSine4(_mm_movelh_ps(v, _mm_setzero_ps()));
+    }
+    return s;
+}
+
 inline float fastSine(float v) {
     return _mm_cvtss_f32(fastSine4(_mm_set_ss(v)));
 }

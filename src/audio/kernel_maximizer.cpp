@@ -169,39 +169,38 @@ int32_t maximizerEffectiveLookAhead(const DspWord* p) {
 namespace {
 
 // The shared gain of each frame from the power of the left channel.
-double frameGains(const float* x, int frames, int step, const MaximizerBlock& b, double power,
-                  float* gains) {
-    const double coefP = b.coefP.get();
-    const double coefQ = b.coefQ.get();
-    const float maxGain = b.maxGain;
-    const float target = b.target;
-    for (int n = 0; n < frames; ++n, x += step) {
-        const double xl = x[0];
-        power = xl * xl * coefQ + coefP * power;
+struct GainSettings {
+    double coefP;
+    double coefQ;
+    float maxGain;
+    float target;
+};
+
+[[gnu::always_inline]] inline float frameGain(float left, const GainSettings& s, double& power) {
+    const double xl = left;
+    power = xl * xl * s.coefQ + s.coefP * power;
 #if defined(__SSE2__)
-        const __m128d p = _mm_set_sd(power);
-        const float rms = static_cast<float>(_mm_cvtsd_f64(_mm_sqrt_sd(p, p)));
+    const __m128d p = _mm_set_sd(power);
+    const float rms = static_cast<float>(_mm_cvtsd_f64(_mm_sqrt_sd(p, p)));
 #else
-        const float rms = static_cast<float>(std::sqrt(power));
+    const float rms = static_cast<float>(std::sqrt(power));
 #endif
-        float g = maxGain;
-        if (target < maxGain * rms) {
-            g = std::max(target / rms, 1.06f);
-        }
-        gains[n] = g;
+    float g = s.maxGain;
+    if (s.target < s.maxGain * rms) {
+        g = std::max(s.target / rms, 1.06f);
     }
-    return power;
+    return g;
 }
 
 }  // namespace
 
 namespace {
 
-// A run of frames through the limiter of each channel, with the frames'
-// gains; the line position after the run.
+// Frames through the shared gain and the limiter of each channel; the line
+// position after them.
 template <bool Stereo, bool LookAhead>
-int32_t limitRun(float* x, int frames, const float* gains, int32_t pos, const LimiterSettings& c,
-                 MaximizerBlock& b) {
+int32_t limitRun(float* x, int frames, const GainSettings& gain, double& power, int32_t pos,
+                 const LimiterSettings& c, MaximizerBlock& b) {
     MaximizerEnvelope envL = b.envLeft;
     MaximizerEnvelope envR = b.envRight;
     constexpr int step = Stereo ? 2 : 1;
@@ -210,9 +209,10 @@ int32_t limitRun(float* x, int frames, const float* gains, int32_t pos, const Li
         if (readAt < 0) {
             readAt += kMaximizerLineSamples;
         }
-        x[0] = limitChannel<LookAhead>(x[0], gains[n], b.lineLeft, pos, readAt, envL, c, b, 0);
+        const float g = frameGain(x[0], gain, power);
+        x[0] = limitChannel<LookAhead>(x[0], g, b.lineLeft, pos, readAt, envL, c, b, 0);
         if constexpr (Stereo) {
-            x[1] = limitChannel<LookAhead>(x[1], gains[n], b.lineRight, pos, readAt, envR, c, b, 1);
+            x[1] = limitChannel<LookAhead>(x[1], g, b.lineRight, pos, readAt, envR, c, b, 1);
         }
         if (++pos >= kMaximizerLineSamples) {
             pos = 0;
@@ -236,22 +236,13 @@ void maximizerProcess(float* buffer, int frames, DspWord* p) {
     if (pos < 0 || pos >= kMaximizerLineSamples) {
         pos = 0;
     }
-    const int step = stereo ? 2 : 1;
-    // In runs of frames: first the gains, then both channels through the
-    // limiter.
-    constexpr int kRun = 256;
-    float gains[kRun];
-    for (int done = 0; done < frames; done += kRun) {
-        const int m = std::min(kRun, frames - done);
-        float* x = buffer + static_cast<ptrdiff_t>(done) * step;
-        power = frameGains(x, m, step, b, power, gains);
-        if (stereo) {
-            pos = j != 0 ? limitRun<true, true>(x, m, gains, pos, limiter, b)
-                         : limitRun<true, false>(x, m, gains, pos, limiter, b);
-        } else {
-            pos = j != 0 ? limitRun<false, true>(x, m, gains, pos, limiter, b)
-                         : limitRun<false, false>(x, m, gains, pos, limiter, b);
-        }
+    const GainSettings gain{b.coefP.get(), b.coefQ.get(), b.maxGain, b.target};
+    if (stereo) {
+        pos = j != 0 ? limitRun<true, true>(buffer, frames, gain, power, pos, limiter, b)
+                     : limitRun<true, false>(buffer, frames, gain, power, pos, limiter, b);
+    } else {
+        pos = j != 0 ? limitRun<false, true>(buffer, frames, gain, power, pos, limiter, b)
+                     : limitRun<false, false>(buffer, frames, gain, power, pos, limiter, b);
     }
     b.linePos = pos;
     b.power.set(power);

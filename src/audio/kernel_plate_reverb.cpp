@@ -161,33 +161,25 @@ void allpassNegRun(float* slot, float g, float* io, int m) {
     }
 }
 
-// Delay: the line's output for its input.
-void delayRun(float* slot, float* io, int m) {
-    int n = 0;
-#if defined(__SSE2__)
-    for (; n + 4 <= m; n += 4) {
-        const __m128 z = _mm_loadu_ps(slot + n);
-        _mm_storeu_ps(slot + n, _mm_loadu_ps(io + n));
-        _mm_storeu_ps(io + n, z);
-    }
-#endif
-    for (; n < m; ++n) {
-        const float z = slot[n];
-        slot[n] = io[n];
-        io[n] = z;
-    }
-}
-
 // A delay line's output through the damping one-pole s := pole × s + gain ×
-// x, times the decay; returns the one-pole's state.
-float delayDampRun(float* slot, float s, float pole, float gain, float decay, float* io, int m) {
+// x, times the decay, for the two halves at once (two independent
+// recursions that overlap); s1 and s2 are the one-poles' states.
+void delayDampRun2(float* slot1, float* slot2, float pole, float gain, float decay, float* io1,
+                   float* io2, float& s1, float& s2, int m) {
+    float a = s1;
+    float b = s2;
     for (int n = 0; n < m; ++n) {
-        const float z = slot[n];
-        slot[n] = io[n];
-        s = pole * s + gain * z;
-        io[n] = decay * s;
+        const float z1 = slot1[n];
+        const float z2 = slot2[n];
+        slot1[n] = io1[n];
+        slot2[n] = io2[n];
+        a = pole * a + gain * z1;
+        b = pole * b + gain * z2;
+        io1[n] = decay * a;
+        io2[n] = decay * b;
     }
-    return s;
+    s1 = a;
+    s2 = b;
 }
 
 // The bandwidth one-pole over the delayed feed into `out`.
@@ -456,22 +448,22 @@ void reverbProcess(float* buffer, int frames, DspWord* p, DspWord* mem) {
         allpassRun(slot[kLineDiffuser3], id2, a, m);
         allpassRun(slot[kLineDiffuser4], id2, a, m);
 
-        // Half 1, fed by delay 4's output of the frame before.
+        // The two halves side by side: half 1 is fed by delay 4's output of
+        // the frame before, half 2 by delay 2's output, both from values
+        // written before the stretch, so that the two damping recursions run
+        // in one loop and overlap.
         half1[0] = a[0] + decay * feedback;
         feedRun(a + 1, decay, slot[kLineDelay4], half1 + 1, m - 1);
+        feedRun(a, decay, slot[kLineDelay2], half2, m);
+        feedback = slot[kLineDelay4][m - 1];
         allpassNegRun(slot[kLineModAllpass1], dd1, half1, m);
-        damp1 = delayDampRun(slot[kLineDelay1], damp1, dampPole, dampGain, decay, half1, m);
-        allpassRun(slot[kLineAllpass2], dd2, half1, m);
-        delayRun(slot[kLineDelay2], half1, m);
-
-        // Half 2, fed by half 1's output; delay 4's output feeds the next
-        // frame's half 1.
-        feedRun(a, decay, half1, half2, m);
         allpassNegRun(slot[kLineModAllpass3], dd1, half2, m);
-        damp2 = delayDampRun(slot[kLineDelay3], damp2, dampPole, dampGain, decay, half2, m);
+        delayDampRun2(slot[kLineDelay1], slot[kLineDelay3], dampPole, dampGain, decay, half1, half2,
+                      damp1, damp2, m);
+        allpassRun(slot[kLineAllpass2], dd2, half1, m);
         allpassRun(slot[kLineAllpass4], dd2, half2, m);
-        delayRun(slot[kLineDelay4], half2, m);
-        feedback = half2[m - 1];
+        std::copy(half1, half1 + m, slot[kLineDelay2]);
+        std::copy(half2, half2 + m, slot[kLineDelay4]);
 
         if (stereo) {
             stereoOutRun(tap, dry, wet, x, m);
