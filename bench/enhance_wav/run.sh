@@ -7,7 +7,10 @@
 # Usage: bench/enhance_wav/run.sh [path/to/izel]
 # Environment: RUNS (counted runs per command, default 5; one warm-up run is
 # added), CPU (core to pin to, default 0), WORK (scratch folder, default a new
-# folder under /tmp), NO_CALLGRIND=1 to skip the instruction count.
+# folder under /tmp), NO_CALLGRIND=1 to skip the instruction count,
+# AUDIO_BUILD (an audio-only build folder for the instruction count, default
+# build-audio: cmake -S . -B build-audio -G Ninja -DIZEL_FOLDERS="platform;audio"
+# -DIZEL_BUILD_TESTS=OFF && cmake --build build-audio).
 # Needs: ffmpeg (with the LADSPA filter), the caps LADSPA plugins, sox,
 # valgrind, taskset (scripts/setup --bench installs them) and /usr/bin/time
 # (Debian package time).
@@ -123,13 +126,20 @@ header = data[fmt:fmt + 8 + size]
 body = header + b"data" + struct.pack("<I", 0)
 open(dst, "wb").write(b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WAVE" + body)
 EOF
+    # The full program cannot run under valgrind: the pass alone, built from
+    # an audio-only build (bench/enhance_wav/pass_driver.cpp).
+    audio_build=${AUDIO_BUILD:-$root/build-audio}
+    driver="$work/pass_driver"
+    g++ -std=c++20 -O2 -I"$root/src" "$here/pass_driver.cpp" \
+        "$audio_build/src/audio/libizel_audio.a" "$audio_build/src/platform/libizel_platform.a" \
+        -o "$driver"
     ir() {
-        valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$izel" enhance-wav "$1" \
+        valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$driver" "$1" \
             "$work/out_cg.wav" 2>&1 | awk '/Collected/ {print $NF}'
     }
     ir0=$(ir "$work/in0.wav")
     ir20=$(ir "$work/in20.wav")
     awk -v a="$ir20" -v b="$ir0" -v f=$((20 * rate)) \
-        'BEGIN {printf "izel instructions: %.0f per stereo frame (callgrind; set-up %.1f M)\n", (a - b) / f, b / 1e6}'
+        'BEGIN {printf "the pass: %.0f instructions per stereo frame (callgrind; set-up %.1f M)\n", (a - b) / f, b / 1e6}'
 fi
 echo "outputs and timings in $work"
