@@ -125,15 +125,23 @@ class LibraryDriver {
         std::fputs(text.c_str(), log_);
         if (output != nullptr)
             *output = text;
-        if (status != 0)
+        if (status != 0 && !mayFail_)
             std::fprintf(err_, "izel demo: \"izel library %s\" failed (see the log)\n",
                          args.front().c_str());
         return status == 0;
+    }
+    // A command the host is meant to refuse (exit 1, what it says logged).
+    bool refused(const std::vector<std::string>& args) {
+        mayFail_ = true;
+        const bool ran = run(args);
+        mayFail_ = false;
+        return !ran;
     }
 
   private:
     std::FILE* log_;
     std::FILE* err_;
+    bool mayFail_ = false;
 };
 
 // A printed track line is "S:P:T:D<tab>kind<tab>name...<tab>location".
@@ -362,7 +370,7 @@ int makeDemoHome(const std::string& dir, std::FILE* out, std::FILE* err) {
     LibraryDriver library(log, err);
     const bool made = library.run({"init"}) && makeSongs(folders, library, out) &&
                       writeFile(folders.music / "Empty Song.mp3", "") &&
-                      library.run({"import", (folders.music / "Empty Song.mp3").string()}) &&
+                      library.refused({"import", (folders.music / "Empty Song.mp3").string()}) &&
                       makePlaylists(library) &&
                       makeDiscImage(folders) &&
                       writeFile(folders.root / "demo.env", envFile(folders));

@@ -196,6 +196,17 @@ int enhanceWavRun(const EnhanceWavOptions& options, std::string& message) {
         return kEnhanceWavFailed;
     }
 
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    struct stat input {};
+    if (::stat(options.input.c_str(), &input) != 0) {
+        message = std::strerror(errno);
+        return kEnhanceWavFailed;
+    }
+    if (!S_ISREG(input.st_mode)) {
+        message = "not a regular file";
+        return kEnhanceWavFailed;
+    }
+
     std::string temp;
     if (!makeTempBeside(options.output, temp)) {
         message =

@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "mediahost/api/host.h"
+#include "platform/files.h"
 #include "platform/text_fold.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -40,6 +44,12 @@ const char* const kUsageText =
 struct Ids {
     int32_t s = 0, p = 0, t = 0, d = 0;
 };
+
+// A name, path or other text of the library as it goes to the terminal: one
+// record a line, whatever it holds.
+std::string shown(const std::string& text) {
+    return textEscapeControls(text);
+}
 
 template <class T>
 Ids idsOf(const std::shared_ptr<T>& object) {
@@ -204,8 +214,9 @@ class Session {
         static const char* kinds[] = {"unknown", "file", "cd", "url", "device", "shared"};
         const char* kindText = (kind >= 0 && kind <= 5) ? kinds[kind] : "unknown";
         std::fprintf(out_, "%d:%d:%d:%d\t%s\t%s\t%s\t%s\t%d kbps\t%d Hz\t%s\t%s\n", ids.s, ids.p,
-                     ids.t, ids.d, kindText, name.c_str(), artist.c_str(), album.c_str(), bitRate,
-                     sampleRate, time.c_str(), location.c_str());
+                     ids.t, ids.d, kindText, shown(name).c_str(), shown(artist).c_str(),
+                     shown(album).c_str(), bitRate, sampleRate, shown(time).c_str(),
+                     shown(location).c_str());
     }
 
     std::FILE* out() { return out_; }
@@ -230,6 +241,9 @@ int cmdInit(std::FILE* out, std::FILE* err) {
     return kOk;
 }
 
+// Imports files and folders. A file named on the command line that cannot
+// be imported fails the command; files found in a folder that are not songs
+// are skipped without failing it.
 int cmdImport(Session& s, const std::vector<std::string>& paths) {
     int status = kOk;
     int added = 0, skipped = 0;
@@ -239,12 +253,13 @@ int cmdImport(Session& s, const std::vector<std::string>& paths) {
         const HRESULT hr = s.control()->ImportFile(path, track, reason);
         if (hr == S_OK) {
             ++added;
-            std::fprintf(s.out(), "added: %s\n", path.c_str());
+            std::fprintf(s.out(), "added: %s\n", shown(path).c_str());
         } else {
             ++skipped;
-            std::fprintf(s.out(), "skipped: %s (%s)\n", path.c_str(),
+            std::fprintf(s.out(), "skipped: %s (%s)\n", shown(path).c_str(),
                          reason.empty() ? text(hr).c_str() : reason.c_str());
         }
+        return hr;
     };
     for (const std::string& path : paths) {
         std::error_code ec;
@@ -259,10 +274,11 @@ int cmdImport(Session& s, const std::vector<std::string>& paths) {
             for (const std::string& file : files)
                 importOne(file);
         } else if (std::filesystem::exists(path, ec)) {
-            importOne(path);
+            if (FAILED(importOne(path)))
+                status = kFail;
         } else {
             ++skipped;
-            std::fprintf(s.out(), "skipped: %s (no such file or folder)\n", path.c_str());
+            std::fprintf(s.out(), "skipped: %s (no such file or folder)\n", shown(path).c_str());
             status = kFail;
         }
     }
@@ -274,6 +290,9 @@ int cmdList(Session& s, const std::vector<std::string>& args) {
     std::shared_ptr<IITPlaylist> playlist;
     if (args.empty()) {
         playlist = s.libraryPlaylist();
+    } else if (args.size() == 2 && args[0] == "--playlist" && args[1].empty()) {
+        std::fprintf(s.err(), "izel library: a playlist needs a name\n");
+        return kUsage;
     } else if (args.size() == 2 && args[0] == "--playlist") {
         playlist = s.playlistByName(args[1]);
         if (!playlist)
@@ -302,7 +321,7 @@ int cmdPlaylists(Session& s) {
         ITSourceKind kind = ITSourceKindUnknown;
         src->get_Name(sourceName);
         src->get_Kind(kind);
-        std::fprintf(s.out(), "%s (source %d, kind %d)\n", sourceName.c_str(), idsOf(src).s,
+        std::fprintf(s.out(), "%s (source %d, kind %d)\n", shown(sourceName).c_str(), idsOf(src).s,
                      static_cast<int>(kind));
         struct Node {
             std::shared_ptr<IITPlaylist> playlist;
@@ -341,8 +360,8 @@ int cmdPlaylists(Session& s) {
                     flags = " [library]";
                 }
                 const Ids ids = idsOf(node.playlist);
-                std::fprintf(s.out(), "%*s%s%s  %d:%d:0:0\n", 2 + 2 * depth, "", name.c_str(),
-                             flags.c_str(), ids.s, ids.p);
+                std::fprintf(s.out(), "%*s%s%s  %d:%d:0:0\n", 2 + 2 * depth, "",
+                             shown(name).c_str(), flags.c_str(), ids.s, ids.p);
                 print(node.id, depth + 1);
             }
         };
@@ -361,6 +380,14 @@ int cmdPlaylist(Session& s, const std::vector<std::string>& args) {
                 return kUsage;
             }
             (args[i] == "--folder" ? folder : rule) = args[i + 1];
+            if (args[i + 1].empty()) {
+                std::fprintf(s.err(), "izel library: %s needs a value\n", args[i].c_str());
+                return kUsage;
+            }
+        }
+        if (name.empty()) {
+            std::fprintf(s.err(), "izel library: a playlist needs a name\n");
+            return kUsage;
         }
         std::shared_ptr<IITUserPlaylist> parent;
         if (!folder.empty()) {
@@ -384,7 +411,7 @@ int cmdPlaylist(Session& s, const std::vector<std::string>& args) {
                                  folder.c_str());
                     return kFail;
                 }
-                std::fprintf(s.out(), "created folder: %s\n", folder.c_str());
+                std::fprintf(s.out(), "created folder: %s\n", shown(folder).c_str());
             }
         }
         std::shared_ptr<IITPlaylist> playlist;
@@ -400,10 +427,15 @@ int cmdPlaylist(Session& s, const std::vector<std::string>& args) {
         if (parent && (playlist->QueryInterface(user) != S_OK || user->put_Parent(parent) != S_OK))
             return kFail;
         const Ids ids = idsOf(playlist);
-        std::fprintf(s.out(), "created playlist: %s  %d:%d:0:0\n", name.c_str(), ids.s, ids.p);
+        std::fprintf(s.out(), "created playlist: %s  %d:%d:0:0\n", shown(name).c_str(), ids.s,
+                     ids.p);
         return kOk;
     }
     if (args.size() >= 3 && args[0] == "add") {
+        if (args[1].empty()) {
+            std::fprintf(s.err(), "izel library: a playlist needs a name\n");
+            return kUsage;
+        }
         const auto playlist = s.playlistByName(args[1]);
         std::shared_ptr<IITUserPlaylist> user;
         if (!playlist)
@@ -428,7 +460,7 @@ int cmdPlaylist(Session& s, const std::vector<std::string>& args) {
                 status = kFail;
                 continue;
             }
-            std::fprintf(s.out(), "added to %s: ", args[1].c_str());
+            std::fprintf(s.out(), "added to %s: ", shown(args[1]).c_str());
             s.printTrack(added);
         }
         return status;
@@ -492,7 +524,7 @@ int cmdRemove(Session& s, const std::vector<std::string>& args) {
             status = kFail;
             continue;
         }
-        std::fprintf(s.out(), "removed: %s (the file stays on disk)\n", spec.c_str());
+        std::fprintf(s.out(), "removed: %s (the file stays on disk)\n", shown(spec).c_str());
     }
     return status;
 }
@@ -581,7 +613,7 @@ void printSource(Session& s, const std::shared_ptr<IITSource>& src) {
     ITSourceKind kind = ITSourceKindUnknown;
     src->get_Name(name);
     src->get_Kind(kind);
-    std::fprintf(s.out(), "%s (source %d, kind %d)\n", name.c_str(), idsOf(src).s,
+    std::fprintf(s.out(), "%s (source %d, kind %d)\n", shown(name).c_str(), idsOf(src).s,
                  static_cast<int>(kind));
     std::shared_ptr<IITPlaylistCollection> playlists;
     std::shared_ptr<IITPlaylist> playlist;
@@ -598,7 +630,7 @@ int detach(Session& s, const std::shared_ptr<IITSource>& src, const char* verb) 
         std::fprintf(s.err(), "izel library: cannot remove \"%s\"\n", name.c_str());
         return kFail;
     }
-    std::fprintf(s.out(), "%s: %s\n", verb, name.c_str());
+    std::fprintf(s.out(), "%s: %s\n", verb, shown(name).c_str());
     return kOk;
 }
 
@@ -667,46 +699,118 @@ int cmdDevice(Session& s, const std::vector<std::string>& args) {
 // A track's details from the command line: --name, --artist, --album,
 // --album-artist, --genre, --comment, --lyrics (text), --year, --track N[/M]
 // (numbers) and --artwork FILE (a JPEG, PNG or BMP picture, added).
-int setDetail(Session& s, const std::shared_ptr<IITTrack>& t, const std::string& field,
-              const std::string& value) {
+const char* const kTextDetails[] = {"--name",    "--artist", "--album",       "--genre",
+                                    "--comment", "--lyrics", "--album-artist"};
+
+bool isTextDetail(const std::string& field) {
+    return std::find(std::begin(kTextDetails), std::end(kTextDetails), field) !=
+           std::end(kTextDetails);
+}
+
+// "N" or "N/M": the track number and the count (-1 when not given).
+bool parseTrackNumber(const std::string& value, int& number, int& count) {
+    const size_t slash = value.find('/');
+    count = -1;
+    if (!textParseDecimal(value.substr(0, slash), number) || number < 0)
+        return false;
+    return slash == std::string::npos ||
+           (textParseDecimal(value.substr(slash + 1), count) && count >= 0);
+}
+
+// Why a value cannot be set, checked before anything is changed: empty when
+// it can. An unknown option answers "?".
+std::string refusedValue(const std::string& field, const std::string& value) {
+    if (field == "--name")
+        return value.empty() ? "a track needs a name" : "";
+    if (isTextDetail(field))
+        return "";
+    if (field == "--year") {
+        int year = 0;
+        return textParseDecimal(value, year) && year >= 0 && year <= 9999
+                   ? ""
+                   : "--year takes a year from 0 to 9999, not \"" + shown(value) + "\"";
+    }
+    if (field == "--track") {
+        int number = 0, count = 0;
+        if (!parseTrackNumber(value, number, count))
+            return "--track takes N or N/M (numbers from 0), not \"" + shown(value) + "\"";
+        if (count > 0 && number > count)
+            return "--track " + shown(value) + ": the track number is above the track count";
+        return "";
+    }
+    if (field == "--artwork")
+        return value.empty() ? "--artwork needs a picture file" : "";
+    return "?";
+}
+
+// Why the picture file cannot be added (empty when it can): a regular file
+// within the host's limit.
+std::string pictureProblem(const std::string& path) {
+    if (!files::exists(path))
+        return "no such file";
+    if (!files::isFile(path))
+        return "not a regular file";
+    const std::optional<int64_t> size = files::fileSize(path);
+    if (size && static_cast<uint64_t>(*size) > kArtworkFileMaxBytes)
+        return "larger than " + std::to_string(kArtworkFileMaxBytes >> 20) + " MiB";
+    return "";
+}
+
+HRESULT setText(const std::shared_ptr<IITTrack>& t, const std::string& field,
+                const std::string& value) {
     using TextSetter = HRESULT (IITTrack::*)(const std::string&);
     static const struct {
         const char* field;
         TextSetter set;
-    } kTexts[] = {{"--name", &IITTrack::put_Name},   {"--artist", &IITTrack::put_Artist},
-                  {"--album", &IITTrack::put_Album}, {"--genre", &IITTrack::put_Genre},
+    } kTexts[] = {{"--name", &IITTrack::put_Name},
+                  {"--artist", &IITTrack::put_Artist},
+                  {"--album", &IITTrack::put_Album},
+                  {"--genre", &IITTrack::put_Genre},
                   {"--comment", &IITTrack::put_Comment}};
     for (const auto& text : kTexts)
         if (field == text.field)
-            return ((*t).*text.set)(value) == S_OK ? kOk : kFail;
+            return ((*t).*text.set)(value);
     // Lyrics and the album artist belong to file and CD tracks.
-    using FileTextSetter = HRESULT (IITFileOrCDTrack::*)(const std::string&);
-    static const struct {
-        const char* field;
-        FileTextSetter set;
-    } kFileTexts[] = {{"--lyrics", &IITFileOrCDTrack::put_Lyrics},
-                      {"--album-artist", &IITFileOrCDTrack::put_AlbumArtist}};
-    for (const auto& text : kFileTexts) {
-        std::shared_ptr<IITFileOrCDTrack> file;
-        if (field == text.field)
-            return t->QueryInterface(file) == S_OK && ((*file).*text.set)(value) == S_OK ? kOk
-                                                                                        : kFail;
-    }
-    char* end = nullptr;
-    const long number = std::strtol(value.c_str(), &end, 10);
-    if (field == "--year")
-        return *end == 0 && t->put_Year(static_cast<int32_t>(number)) == S_OK ? kOk : kFail;
-    if (field == "--track") {
-        if (t->put_TrackNumber(static_cast<int32_t>(number)) != S_OK)
-            return kFail;
-        return *end == '/' ? (t->put_TrackCount(std::atoi(end + 1)) == S_OK ? kOk : kFail) : kOk;
-    }
-    if (field == "--artwork") {
+    std::shared_ptr<IITFileOrCDTrack> file;
+    if (t->QueryInterface(file) != S_OK)
+        return E_FAIL;
+    return field == "--lyrics" ? file->put_Lyrics(value) : file->put_AlbumArtist(value);
+}
+
+// Sets one checked detail: kOk, or kFail after a message.
+int setDetail(Session& s, const std::shared_ptr<IITTrack>& t, const std::string& field,
+              const std::string& value) {
+    HRESULT hr = S_OK;
+    if (isTextDetail(field)) {
+        hr = setText(t, field, value);
+    } else if (field == "--year") {
+        int year = 0;
+        textParseDecimal(value, year);
+        hr = t->put_Year(year);
+    } else if (field == "--track") {
+        int number = 0, count = 0;
+        parseTrackNumber(value, number, count);
+        hr = t->put_TrackNumber(number);
+        if (hr == S_OK && count >= 0)
+            hr = t->put_TrackCount(count);
+    } else {
+        const std::string problem = pictureProblem(value);
         std::shared_ptr<IITArtwork> artwork;
-        return t->AddArtworkFromFile(value, artwork) == S_OK ? kOk : kFail;
+        if (!problem.empty() || (hr = t->AddArtworkFromFile(value, artwork)) != S_OK) {
+            std::fprintf(s.err(), "izel library: cannot add the picture %s: %s\n",
+                         shown(value).c_str(),
+                         !problem.empty()     ? problem.c_str()
+                         : hr == E_INVALIDARG ? "not a JPEG, PNG or BMP picture"
+                                              : text(hr).c_str());
+            return kFail;
+        }
     }
-    std::fputs(kUsageText, s.err());
-    return kUsage;
+    if (hr != S_OK) {
+        std::fprintf(s.err(), "izel library: the host refused %s \"%s\" (%s)\n", field.c_str(),
+                     shown(value).c_str(), text(hr).c_str());
+        return kFail;
+    }
+    return kOk;
 }
 
 int cmdSet(Session& s, const std::vector<std::string>& args) {
@@ -714,18 +818,24 @@ int cmdSet(Session& s, const std::vector<std::string>& args) {
         std::fputs(kUsageText, s.err());
         return kUsage;
     }
+    // Every value is checked before the first one is set.
+    for (size_t i = 1; i + 1 < args.size(); i += 2) {
+        const std::string why = refusedValue(args[i], args[i + 1]);
+        if (why == "?") {
+            std::fputs(kUsageText, s.err());
+            return kUsage;
+        }
+        if (!why.empty()) {
+            std::fprintf(s.err(), "izel library: %s\n", why.c_str());
+            return kUsage;
+        }
+    }
     const auto track = s.findTrack(args[0]);
     if (!track)
         return kFail;
-    for (size_t i = 1; i + 1 < args.size(); i += 2) {
-        const int status = setDetail(s, track, args[i], args[i + 1]);
-        if (status != kOk) {
-            if (status == kFail)
-                std::fprintf(s.err(), "izel library: the host refused %s \"%s\"\n",
-                             args[i].c_str(), args[i + 1].c_str());
-            return status;
-        }
-    }
+    for (size_t i = 1; i + 1 < args.size(); i += 2)
+        if (setDetail(s, track, args[i], args[i + 1]) != kOk)
+            return kFail;
     s.printTrack(track);
     return kOk;
 }

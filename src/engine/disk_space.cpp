@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "audio/process_wav.h"
 #include "engine/engine_trace.h"
 #include "engine/process_results.h"
+#include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
+#include "host/conversion.h"
 #include "host/tracks.h"
 #include "platform/status.h"
 #include "platform/system_info.h"
@@ -138,6 +141,9 @@ int itunesZelp_CalcProcessingSpaceNeededForAllDrives(ZelpEngine* engine, int /*r
         if (::stat(path.c_str(), &status) != 0)
             return calcFails(engine, "_wstati64(" + path + ") fails");
         record->compressedSum = saturatingAdd(record->compressedSum, compressedBytes);
+        record->largestCompressed = std::max(record->largestCompressed, compressedBytes);
+        if (record->folder.empty())
+            record->folder = path.substr(0, path.find_last_of('/') + 1);
     }
     complete = 1;
     return OKAY;
@@ -160,6 +166,55 @@ int itunesZelp_DetermineIfDiskSpaceIsSufficient(ZelpEngine* engine, const DriveT
     return OKAY;
 }
 
+int itunesZelp_CheckRunFoldersSpace(ZelpEngine* engine, const DriveTable& table,
+                                    uint64_t thresholdBytes, int& insufficient,
+                                    std::string& folder) {
+    insufficient = 0;
+    folder.clear();
+    if (engine == nullptr)
+        return NOT_OKAY;
+    uint64_t largestWav = 0, largestCompressed = 0;
+    for (const DriveRecord& record : table) {
+        largestWav = std::max(largestWav, record.largestWav);
+        largestCompressed = std::max(largestCompressed, record.largestCompressed);
+    }
+    if (largestWav == 0)
+        return OKAY;  // no songs
+    std::string mediaFolder, workFolder;
+    if (itunesSdkGetMediaFolder(engine->host, mediaFolder) != OKAY)
+        return checkFails(engine, "itunesSdkGetMediaFolder() fails");
+    if (itunesZelpGetWorkFolder(engine, workFolder) != OKAY)
+        return checkFails(engine, "itunesZelpGetWorkFolder() fails");
+    // Each file system with what the run's folders on it take.
+    std::map<std::string, std::pair<std::string, uint64_t>> runNeeds;
+    for (const std::string& runFolder : {mediaFolder, workFolder}) {
+        std::string root;
+        if (driveOfPath(runFolder, root) != OKAY || root.empty())
+            return checkFails(engine, "fileGetDriveFromFullpath_Wide(" + runFolder + ") fails");
+        auto& need = runNeeds.emplace(root, std::make_pair(runFolder, uint64_t{0})).first->second;
+        need.second = saturatingAdd(need.second, saturatingAdd(largestWav, largestCompressed));
+    }
+    for (const auto& [root, need] : runNeeds) {
+        uint64_t total = 0, free = 0, songsNeed = 0;
+        const auto record = std::find_if(table.begin(), table.end(), [&](const DriveRecord& r) {
+            return r.filled != 0 && r.root == root;
+        });
+        if (record != table.end()) {
+            free = record->freeBytes;
+            songsNeed = saturatingAdd(record->largestWav, record->compressedSum);
+        } else if (diskInfo(root, total, free) != OKAY) {
+            return checkFails(engine, "operatingSystemGetDiskInfo() fails on " + root);
+        }
+        const uint64_t all = saturatingAdd(saturatingAdd(songsNeed, need.second), thresholdBytes);
+        if (free < all) {
+            insufficient = 1;
+            folder = need.first;
+            return OKAY;
+        }
+    }
+    return OKAY;
+}
+
 int itunesZelp_ProcessCheckDiskSpace(ZelpEngine* engine, int replaceOriginal, int bitWidth,
                                      int thresholdMegabytes, int& insufficient) {
     insufficient = 0;
@@ -167,6 +222,7 @@ int itunesZelp_ProcessCheckDiskSpace(ZelpEngine* engine, int replaceOriginal, in
         return NOT_OKAY;
     auto table = std::make_unique<DriveTable>();
     int complete = 0;
+    std::string folder;
     if (itunesZelp_CalcProcessingSpaceNeededForAllDrives(engine, replaceOriginal, bitWidth, *table,
                                                          complete) != OKAY)
         return checkFails(engine, "itunesZelp_CalcProcessingSpaceNeededForAllDrives() fails");
@@ -178,8 +234,17 @@ int itunesZelp_ProcessCheckDiskSpace(ZelpEngine* engine, int replaceOriginal, in
         if (itunesZelp_DetermineIfDiskSpaceIsSufficient(engine, *table, thresholdBytes,
                                                         insufficient) != OKAY)
             return checkFails(engine, "itunesZelp_DetermineIfDiskSpaceIsSufficient() fails");
+        for (const DriveRecord& record : *table) {
+            const uint64_t need = saturatingAdd(record.largestWav, record.compressedSum);
+            if (insufficient != 0 && folder.empty() && record.totalBytes != 0 && need != 0 &&
+                record.freeBytes < saturatingAdd(need, thresholdBytes))
+                folder = record.folder;
+        }
+        if (insufficient == 0 && itunesZelp_CheckRunFoldersSpace(engine, *table, thresholdBytes,
+                                                                 insufficient, folder) != OKAY)
+            return NOT_OKAY;
     }
-    if (insufficient != 0 && itunesZelp_IssueMsgString(engine, ISSUE_DISK_SPACE, "") != OKAY)
+    if (insufficient != 0 && itunesZelp_IssueMsgString(engine, ISSUE_DISK_SPACE, folder) != OKAY)
         return checkFails(engine, "itunesZelp_IssueMsgString() fails");
     return OKAY;
 }

@@ -235,8 +235,17 @@ int itunesZelpProcess_RemoveSongFromItunesAndDisk(ZelpEngine* engine, const Trac
         engine,
         "      itunesZelp_ExecThreadedProcessTasks: Calling itunesSdkUtilsRemoveSongFromLibrary(" +
             path + ")");
-    if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, ids) != OKAY)
-        return NOT_OKAY;
+    if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, ids) != OKAY) {
+        // A full disk may refuse the library's change: the file goes first,
+        // which makes room, and the library is asked once more.
+        int there = 0;
+        if (path.empty() || fileExists_Wide(path, there) != OKAY || there == 0 ||
+            fileRemove_Wide(path, engine->traceWriter) != OKAY)
+            return NOT_OKAY;
+        zelpTrace(engine, "      itunesZelp_ExecThreadedProcessTasks: removed " + path +
+                              " before its track");
+        return itunesSdkUtilsRemoveTrackFromLibrary(engine->host, ids);
+    }
     int exists = 0;
     if (path.empty() || fileExists_Wide(path, exists) != OKAY || exists == 0)
         return OKAY;

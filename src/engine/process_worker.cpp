@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "engine/song_pipeline.h"
 #include "engine/work_folder.h"
+#include "engine/write_room.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
 #include "host/song_details.h"
@@ -102,6 +103,14 @@ bool enhancedNameTooLong(ZelpEngine* engine, const TrackIds& ids) {
     return true;
 }
 
+// What blocks every further attempt at the song, if anything does.
+WriteBlock writeBlockOf(ZelpEngine* engine, int32_t index) {
+    std::vector<WriteFolder> folders;
+    if (zelpSongWriteFolders(engine, listEntryIds(engine, index), folders) != OKAY)
+        return {};
+    return zelpFindWriteBlock(folders);
+}
+
 // One song, up to four attempts. OKAY to go on with the next song; `ended`
 // when the run must end here (a stop, or a song that failed its checks).
 int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& ended) {
@@ -136,6 +145,19 @@ int processSong(ZelpEngine* engine, int32_t index, SongDetails* details, bool& e
             return NOT_OKAY;
         }
         itunesZelpJournalClear(engine);
+        if (engine->stopRequested.load() != 0) {
+            ended = true;
+            return OKAY;
+        }
+        const WriteBlock block = writeBlockOf(engine, index);
+        if (block.error != 0) {
+            // Another attempt would fail the same way: the song ends now, and
+            // the run with it when the run's own folders are the ones blocked.
+            zelpReportWriteBlock(engine, block);
+            ended = block.sharedByRun;
+            return itunesZelp_LastNotProcessedAddSong(engine, listEntryIds(engine, index),
+                                                      ACTION_GIVEN_UP);
+        }
         if (attempts >= kMaxAttempts) {
             zelpTrace(engine, "****** itunesZelp_ProcessTasks: Reached max retries and gave up.");
             if (itunesZelp_LastNotProcessedAddSong(engine, listEntryIds(engine, index),
@@ -205,6 +227,9 @@ int itunesZelpProcessStart(ZelpEngine* engine, int runKind) {
                 engine->runOutcome.store(RUN_OUTCOME_FAILED);
                 engine->state.store(STATE_IDLE);
             }
+            // A stop abandons the run's host calls only: later calls wait
+            // for a busy host again.
+            itunesSdkAbandonConversion(engine->host, 0);
             engine->workerActive.store(0);
         });
     } catch (const std::system_error&) {

@@ -242,7 +242,7 @@ int itunesZelpProcess_MoveSongToFolder(ZelpEngine* engine, const TrackIds& impor
     if (itunesSdkGetFullpathFromIDs(engine->host, importedIds, path, found) != OKAY || !found)
         return NOT_OKAY;
     for (int poll = 0; !zelpFileThere(path); ++poll) {
-        if (poll == kFileAppearPolls)
+        if (poll == kFileAppearPolls || engine->stopRequested.load() != 0)
             return NOT_OKAY;
         std::this_thread::sleep_for(kFileAppearPoll);
     }

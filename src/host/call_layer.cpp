@@ -20,6 +20,15 @@ bool isRetried(const ItunesSdkCallPolicy& policy, HRESULT hr) {
 
 }  // namespace
 
+bool itunesSdkFailureLasts(HRESULT hr) {
+    return hr == STG_E_MEDIUMFULL || hr == E_ACCESSDENIED;
+}
+
+bool itunesSdkStopWaiting(ItunesSdkContext* context) {
+    return context != nullptr &&
+           (context->conversionAbandon.load() != 0 || context->hostQuitting.load() != 0);
+}
+
 HRESULT itunesSdkCallHost(ItunesSdkContext* context, const char* name,
                           const ItunesSdkCallPolicy& policy, const std::function<HRESULT()>& call) {
     if (context == nullptr)
@@ -27,6 +36,10 @@ HRESULT itunesSdkCallHost(ItunesSdkContext* context, const char* name,
     HRESULT hr = call();
     uint32_t spentMs = 0;
     while (context->retryOn.load() != 0 && isRetried(policy, hr)) {
+        if (itunesSdkStopWaiting(context)) {
+            itunesSdkTrace(context, "      %s: Retry stopped", name);
+            break;
+        }
         itunesSdkTrace(context, "      %s: Retrying for 0x%02x", name, static_cast<unsigned>(hr));
         itunesSdkClock(context).sleepMs(kRetryStepMs);
         spentMs += kRetryStepMs;

@@ -31,7 +31,15 @@ inline constexpr ItunesSdkCallPolicy kItunesSdkCallBusyOnly{false, false, true};
 inline constexpr ItunesSdkCallPolicy kItunesSdkCallConversion{true, true, true};
 inline constexpr ItunesSdkCallPolicy kItunesSdkCallQuiet{true, false, false};
 
+// True when trying again cannot help: the host's library is on a full disk
+// (STG_E_MEDIUMFULL) or may not be written (E_ACCESSDENIED).
+bool itunesSdkFailureLasts(HRESULT hr);
+// True when no retry should wait any more: the run is being stopped (its
+// conversion abandoned) or the host is quitting.
+bool itunesSdkStopWaiting(ItunesSdkContext* context);
+
 // The retry loop shared by every wrapper. `name` is the wrapper's full name.
+// It ends at once when itunesSdkStopWaiting.
 HRESULT itunesSdkCallHost(ItunesSdkContext* context, const char* name,
                           const ItunesSdkCallPolicy& policy, const std::function<HRESULT()>& call);
 

@@ -3,6 +3,7 @@
 #include "host/call_layer.h"
 #include "host/conversion_wait.h"
 #include "host/event_sinks.h"
+#include "mediahost/api/host.h"
 #include "platform/clock.h"
 #include "platform/status.h"
 
@@ -19,6 +20,7 @@ constexpr int kAbandonSeconds = 10;
 #define WAIT_TRACE "            itunesSdkUtils_WaitForAsynchronousTaskToComplete: "
 #define ISTATUS_TRACE "            itunesSdkGet_TrackUsingIstatus: "
 #define ADD_TRACE "         itunesSdkUtilsAddSongToLibraryPlaylist: "
+#define REMOVE_TRACE "         itunesSdkUtilsRemoveTrackFromLibrary: "
 
 // Attaches a status sink to a running conversion for as long as it lives.
 class ConversionWatch {
@@ -153,6 +155,13 @@ HRESULT CITunesConvertOperationStatusEventSink::Invoke(int32_t dispid, const Eve
     }
     context_->conversionProgressMax = maximum;
     return S_OK;
+}
+
+int itunesSdkGetMediaFolder(ItunesSdkContext* context, std::string& folder) {
+    if (context == nullptr)
+        return NOT_OKAY;
+    folder = hostMediaFolder(hostOptions());
+    return folder.empty() ? NOT_OKAY : OKAY;
 }
 
 int itunesSdkUtilsSetEncoder(ItunesSdkContext* context, const std::string& encoderName) {
@@ -291,10 +300,17 @@ int itunesSdkUtilsRemoveTrackFromLibrary(ItunesSdkContext* context, const TrackI
     const uint64_t deadline = clock.nowMs() + static_cast<uint64_t>(kDeleteTimeoutSeconds) * 1000;
     for (;;) {
         const HRESULT hr = itunesSdk_IITTrack_Delete(context, track.get());
-        const uint64_t now = clock.nowMs();
-        clock.sleepMs(kDeleteStepMs);
         if (hr == S_OK)
             return OKAY;
+        // A full disk or a library it may not write does not pass by
+        // waiting, and a stopped run or a host that quits waits for nothing.
+        if (itunesSdkFailureLasts(hr) || itunesSdkStopWaiting(context)) {
+            itunesSdkTrace(context, REMOVE_TRACE "gives up at once on 0x%08x",
+                           static_cast<unsigned>(hr));
+            return NOT_OKAY;
+        }
+        const uint64_t now = clock.nowMs();
+        clock.sleepMs(kDeleteStepMs);
         if (now >= deadline)
             return NOT_OKAY;
     }

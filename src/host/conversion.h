@@ -11,6 +11,9 @@
 
 struct ItunesSdkContext;  // the host context, opaque outside the bridge
 
+// The folder under which the host writes what it converts (the decoded WAV
+// and the encoded file before it is moved), with its trailing '/'.
+int itunesSdkGetMediaFolder(ItunesSdkContext* context, std::string& folder);
 // Makes the named encoder ("WAV Encoder", "AAC Encoder", "MP3 Encoder") the
 // host's current encoder.
 int itunesSdkUtilsSetEncoder(ItunesSdkContext* context, const std::string& encoderName);
@@ -25,7 +28,9 @@ int itunesSdkUtilsConvertAndImportFile(ItunesSdkContext* context, const std::str
 int itunesSdkUtilsAddSongToLibraryPlaylist(ItunesSdkContext* context, const std::string& path,
                                            TrackIds& ids);
 // Deletes the track from the library (the file stays), trying for up to
-// 180 s while the host refuses.
+// 180 s while the host refuses; at once NOT_OKAY when the refusal lasts (a
+// full disk, a library it may not write), the run is stopped or the host
+// quits.
 int itunesSdkUtilsRemoveTrackFromLibrary(ItunesSdkContext* context, const TrackIds& ids);
 // Appends a blank and the suffix to the track's name.
 int itunesSdkUtilsUpdateTrackName(ItunesSdkContext* context, const TrackIds& ids,

@@ -100,6 +100,11 @@ std::string hostDataFolder(const HostOptions& options) {
     return base.empty() ? std::string() : base + "iZEL Media Host/";
 }
 
+std::string hostMediaFolder(const HostOptions& options) {
+    const std::string data = hostDataFolder(options);
+    return data.empty() ? std::string() : data + "Media/";
+}
+
 std::string hostPrefsFolder(const HostOptions& options) {
     if (!options.prefsFolder.empty())
         return files::withSlash(options.prefsFolder);

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text_fold.h"
+#include "platform/trace_log.h"
 
 namespace mediahost {
 namespace {
@@ -97,7 +98,7 @@ HostCore::HostCore(const HostOptions& hostOptions)
     : options_(hostOptions),
       clock_(hostOptions.clock != nullptr ? hostOptions.clock : &systemClock()),
       dataFolder_(files::withSlash(hostOptions.dataFolder)),
-      mediaFolder_(dataFolder_ + "Media/") {
+      mediaFolder_(hostMediaFolder(hostOptions)) {
     player_ = std::make_unique<Player>(
         *clock_, [this](int32_t id) -> const TrackRec* { return library_->track(id); },
         [this] { events_.postAppEvent(ITEventPlayerPlay); });
@@ -160,8 +161,25 @@ HRESULT HostCore::openLibrary(std::string& error) {
     }
     if (!library_->open(dataFolder_ + "Library.sqlite", error))
         return CO_E_SERVER_EXEC_FAILURE;
+    for (const std::string& note : library_->notes())
+        traceRepair(note);
     player_->setVolume(library_->model().volume);
     return S_OK;
+}
+
+// The host's own trace, "host_trace.txt" in its data folder: one line per
+// repair it made, appended (never through a link).
+void HostCore::traceRepair(const std::string& note) const {
+    const std::string path = dataFolder_ + "host_trace.txt";
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    std::string stamp;
+    traceTimeStamp(stamp);
+    const std::string line = "[" + stamp + "] " + note + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
 }
 
 // The event thread and the conversion worker; from here the host answers.
@@ -223,8 +241,8 @@ void HostCore::shutdown() {
 
 HRESULT HostCore::playFile(const std::string& path) {
     const std::string canonical = canonicalPath(path);
-    if (canonical.empty())
-        return E_INVALIDARG;
+    if (canonical.empty() || !files::isFile(canonical))
+        return E_INVALIDARG;  // no such file, or not a regular one
     const Library& lib = library_->model();
     int32_t trackId = 0;
     const auto known = lib.byLocation.find(canonical);
@@ -240,6 +258,8 @@ HRESULT HostCore::playFile(const std::string& path) {
         info.name = probe.name.empty() ? files::stem(canonical) : probe.name;
         setAudioDetails(probe, info);
         trackId = library_->addLooseTrack(std::move(info));
+        if (trackId == 0)
+            return E_FAIL;
     }
     // The loose track played before goes away.
     if (player_->trackId() != trackId)

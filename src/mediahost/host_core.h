@@ -102,6 +102,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     HRESULT checkInstalled(std::string& error) const;
     HRESULT lockDataFolder(std::string& error);
     HRESULT openLibrary(std::string& error);
+    void traceRepair(const std::string& note) const;
     void start();
 
     void runConversion(const std::shared_ptr<ConvertOp>& op);

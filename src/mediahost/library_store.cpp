@@ -50,6 +50,7 @@ void LibraryStore::close() {
 
 bool LibraryStore::fail(const char* what) {
     lastError_ = what;
+    lastCode_ = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_ERROR;
     if (db_ != nullptr) {
         lastError_ += ": ";
         lastError_ += sqlite3_errmsg(db_);
@@ -59,7 +60,9 @@ bool LibraryStore::fail(const char* what) {
 
 bool LibraryStore::exec(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        lastCode_ = rc & 0xff;
         lastError_ = message != nullptr ? message : "database error";
         sqlite3_free(message);
         return false;
@@ -352,6 +355,27 @@ bool LibraryStore::loadArtwork(sqlite3_stmt* st, Library& lib) {
     if (t != lib.tracks.end())
         t->second.artwork.push_back(std::move(a));
     return true;
+}
+
+LibraryStore::Failure LibraryStore::lastFailure() const {
+    if (lastCode_ == SQLITE_FULL)
+        return Failure::DiskFull;
+    if (lastCode_ == SQLITE_READONLY || lastCode_ == SQLITE_PERM || lastCode_ == SQLITE_CANTOPEN)
+        return Failure::Denied;
+    return Failure::Other;
+}
+
+int64_t LibraryStore::largestId() {
+    int64_t largest = -1;
+    readRows(
+        "SELECT max(coalesce(max(a), 0), coalesce(max(b), 0)) FROM ("
+        "SELECT id AS a, db_id AS b FROM tracks UNION ALL SELECT id, 0 FROM playlists "
+        "UNION ALL SELECT id, 0 FROM sources UNION ALL SELECT id, 0 FROM artwork)",
+        "reading the largest id", [&](sqlite3_stmt* st) {
+            largest = sqlite3_column_int64(st, 0);
+            return true;
+        });
+    return largest;
 }
 
 bool LibraryStore::setMeta(const char* key, int64_t value) {

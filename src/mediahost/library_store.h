@@ -34,6 +34,10 @@ class LibraryStore {
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
+    // The largest id any record of the file holds (0 for none, -1 when it
+    // cannot be read).
+    int64_t largestId();
+
     // Writers; each answers false on a database error (see lastError()).
     bool setMeta(const char* key, int64_t value);
     bool insertSource(const SourceRec& source, int position);
@@ -72,6 +76,10 @@ class LibraryStore {
     static int schemaVersion();
 
     const std::string& lastError() const { return lastError_; }
+    // What the last failure was: a full disk and a read-only or forbidden
+    // file do not pass by trying again.
+    enum class Failure { Other, DiskFull, Denied };
+    Failure lastFailure() const;
     const std::string& path() const { return path_; }
 
   private:
@@ -103,6 +111,7 @@ class LibraryStore {
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::string path_;
     std::string lastError_;
+    int lastCode_ = 0;
 };
 
 }  // namespace mediahost

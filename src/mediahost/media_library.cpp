@@ -17,8 +17,10 @@ MediaLibrary::MediaLibrary(std::shared_ptr<MediaCodec> codec, std::string dataFo
     : codec_(std::move(codec)), dataFolder_(std::move(dataFolder)), watcher_(watcher) {}
 
 bool MediaLibrary::open(const std::string& path, std::string& error) {
+    notes_.clear();
     if (!store_.open(path, lib_, error))
         return false;
+    repairIdCounter();
     if (lib_.librarySourceId == 0 && !create()) {
         error = "Cannot write the library file " + store_.path() + ": " + store_.lastError();
         return false;
@@ -35,6 +37,8 @@ bool MediaLibrary::create() {
     LibraryStore::Transaction change(store_);
     SourceRec src;
     src.id = allocateId();
+    if (src.id == 0)
+        return false;
     src.kind = ITSourceKindLibrary;
     src.name = "Library";
     lib_.librarySourceId = src.id;
@@ -56,9 +60,41 @@ void MediaLibrary::close() {
 // ---- The model --------------------------------------------------------------
 
 int32_t MediaLibrary::allocateId() {
-    const int32_t id = lib_.nextId++;
-    store_.setMeta("next_id", lib_.nextId);
+    // The counter on disk moves first: an id whose counter write failed is
+    // not handed out, since the next start would hand it out again.
+    const int32_t id = lib_.nextId;
+    if (!store_.setMeta("next_id", int64_t{id} + 1))
+        return 0;
+    lib_.nextId = id + 1;
     return id;
+}
+
+// A counter at or below an id already in the file (its write lost to a full
+// disk or a crash) would hand that id out again: it is moved past the
+// largest one, and the repair noted.
+void MediaLibrary::repairIdCounter() {
+    const int64_t largest = store_.largestId();
+    if (largest < lib_.nextId)
+        return;
+    const int32_t was = lib_.nextId;
+    lib_.nextId = static_cast<int32_t>(largest + 1);
+    std::string note = "The library's id counter (" + std::to_string(was) +
+                       ") was not past its largest id (" + std::to_string(largest) +
+                       "); it now starts at " + std::to_string(lib_.nextId);
+    if (!store_.setMeta("next_id", lib_.nextId))
+        note += " (not saved: " + store_.lastError() + ")";
+    notes_.push_back(note + ".");
+}
+
+HRESULT MediaLibrary::failureResult() const {
+    switch (store_.lastFailure()) {
+        case LibraryStore::Failure::DiskFull:
+            return STG_E_MEDIUMFULL;
+        case LibraryStore::Failure::Denied:
+            return E_ACCESSDENIED;
+        default:
+            return E_FAIL;
+    }
 }
 
 TrackRec* MediaLibrary::track(int32_t trackId) {
@@ -123,7 +159,10 @@ std::vector<int32_t> MediaLibrary::playlistsHolding(const TrackRec& t) const {
     if (src == lib_.sources.end())
         return out;
     for (int32_t id : src->second.playlists) {
-        const PlaylistRec& p = lib_.playlists.at(id);
+        const auto found = lib_.playlists.find(id);
+        if (found == lib_.playlists.end())
+            continue;
+        const PlaylistRec& p = found->second;
         if (p.kind == ITPlaylistKindUser && !p.isFolder() && contains(p, t))
             out.push_back(id);
     }
@@ -137,7 +176,10 @@ void MediaLibrary::rebuildSearchIndex() {
     searchOffsets_.reserve(lib_.libraryOrder.size());
     searchIds_.reserve(lib_.libraryOrder.size());
     for (int32_t id : lib_.libraryOrder) {
-        const TrackRec& t = lib_.tracks.at(id);
+        const auto found = lib_.tracks.find(id);
+        if (found == lib_.tracks.end())
+            continue;
+        const TrackRec& t = found->second;
         searchOffsets_.push_back(static_cast<uint32_t>(searchText_.size()));
         searchIds_.push_back(id);
         searchText_ += t.foldedName;
@@ -176,7 +218,10 @@ std::vector<int32_t> MediaLibrary::search(const PlaylistRec& p, const std::strin
         return out;
     }
     for (int32_t id : playlistTracks(p)) {
-        const TrackRec& t = lib_.tracks.at(id);
+        const auto found = lib_.tracks.find(id);
+        if (found == lib_.tracks.end())
+            continue;
+        const TrackRec& t = found->second;
         const auto has = [&](const std::string& value) {
             return foldCase(value).find(needle) != std::string::npos;
         };
@@ -213,16 +258,24 @@ int32_t MediaLibrary::addTrack(int32_t sourceId, const TrackInfo& info,
     t.sourceId = sourceId;
     t.info = info;
     t.foldedName = foldCase(info.name);
+    bool ok = t.id != 0 && t.dbId != 0;
     for (const ArtworkRec& a : artwork) {
         t.artwork.push_back(a);
-        t.artwork.back().id = allocateId();
+        t.artwork.back().id = ok ? allocateId() : 0;
+        ok = ok && t.artwork.back().id != 0;
     }
+    // Never over another track: the record in memory and the row in the file
+    // stay that track's.
+    if (!ok || lib_.tracks.count(t.id) != 0)
+        return 0;
     LibraryStore::Transaction change(store_);
     if (!change.begun())
         return 0;
-    bool ok = store_.insertTrack(t);
+    ok = store_.insertTrack(t);
     for (size_t i = 0; ok && i < t.artwork.size(); ++i)
         ok = store_.insertArtwork(t.id, static_cast<int>(i), t.artwork[i]);
+    if (!ok)
+        return 0;
     const int32_t id = t.id;
     if (sourceId == lib_.librarySourceId) {
         lib_.tracks.emplace(id, std::move(t));
@@ -234,9 +287,10 @@ int32_t MediaLibrary::addTrack(int32_t sourceId, const TrackInfo& info,
     } else {
         // An extra source keeps its tracks in its one playlist.
         lib_.tracks.emplace(id, std::move(t));
-        SourceRec* src = source(sourceId);
-        ok = ok && src != nullptr && !src->playlists.empty() &&
-             addToPlaylist(lib_.playlists.at(src->playlists.front()), id);
+        const SourceRec* src = source(sourceId);
+        PlaylistRec* list =
+            src != nullptr && !src->playlists.empty() ? playlist(src->playlists.front()) : nullptr;
+        ok = list != nullptr && addToPlaylist(*list, id);
     }
     if (!ok || !change.commit()) {
         forgetTrack(id);
@@ -282,6 +336,12 @@ MediaLibrary::ImportProbe MediaLibrary::probeImport(const std::string& path) con
     }
     if (files::isFolder(out.canonical)) {
         out.reason = "is a folder";
+        return out;
+    }
+    // Songs come from regular files only: reading a FIFO or a device could
+    // wait for ever or never end.
+    if (!files::isFile(out.canonical)) {
+        out.reason = "not a regular file";
         return out;
     }
     std::string why;
@@ -390,6 +450,8 @@ int32_t MediaLibrary::createPlaylist(int32_t sourceId, const std::string& name, 
         return 0;
     PlaylistRec p;
     p.id = allocateId();
+    if (p.id == 0)
+        return 0;
     p.sourceId = sourceId;
     p.name = name;
     p.kind = kind;
@@ -453,6 +515,8 @@ int32_t MediaLibrary::attachSource(ITSourceKind kind, const std::string& name) {
         return 0;
     SourceRec src;
     src.id = allocateId();
+    if (src.id == 0)
+        return 0;
     src.kind = kind;
     src.name = name;
     if (!store_.insertSource(src, static_cast<int>(lib_.sourceOrder.size())))
@@ -503,6 +567,8 @@ bool MediaLibrary::renamePlaylist(PlaylistRec& p, const std::string& name) {
 
 int32_t MediaLibrary::addArtwork(TrackRec& t, ArtworkRec artwork) {
     artwork.id = allocateId();
+    if (artwork.id == 0)
+        return 0;
     if (!t.loose && !store_.insertArtwork(t.id, static_cast<int>(t.artwork.size()), artwork))
         return 0;
     t.artwork.push_back(std::move(artwork));
@@ -525,6 +591,8 @@ int32_t MediaLibrary::addLooseTrack(TrackInfo info) {
     TrackRec loose;
     loose.id = allocateId();
     loose.dbId = allocateId();
+    if (loose.id == 0 || loose.dbId == 0)
+        return 0;
     loose.sourceId = lib_.librarySourceId;
     loose.loose = true;
     loose.info = std::move(info);

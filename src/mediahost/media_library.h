@@ -36,7 +36,15 @@ class MediaLibrary {
     void close();
     const Library& model() const { return lib_; }
     const std::string& lastError() const { return store_.lastError(); }
+    // The result a failed change answers: STG_E_MEDIUMFULL or
+    // E_ACCESSDENIED when trying again cannot help, else E_FAIL.
+    HRESULT failureResult() const;
 
+    // What opening the library repaired, one line each (empty when nothing).
+    const std::vector<std::string>& notes() const { return notes_; }
+
+    // A new id, never one handed out before: 0 when the counter cannot be
+    // written.
     int32_t allocateId();
     TrackRec* track(int32_t trackId);
     PlaylistRec* playlist(int32_t playlistId);
@@ -96,12 +104,13 @@ class MediaLibrary {
     bool deleteArtwork(TrackRec& t, size_t index);
     bool setVolume(int32_t volume);
     // A file played from outside the library: a track of its own, never
-    // stored. Answers its id.
+    // stored. Answers its id (0 when no id can be had).
     int32_t addLooseTrack(TrackInfo info);
     void forgetLooseTrack(int32_t trackId);
 
   private:
     bool create();
+    void repairIdCounter();
     void markSearchDirty() { searchDirty_ = true; }
     void forgetDiscFolder(int32_t sourceId);
     // Takes the track out of the library in memory only.
@@ -114,6 +123,7 @@ class MediaLibrary {
     Library lib_;
     LibraryStore store_;
 
+    std::vector<std::string> notes_;
     bool searchDirty_ = true;
     std::string searchText_;
     std::vector<uint32_t> searchOffsets_;

@@ -10,6 +10,7 @@
 #include "mediahost/collection_object.h"
 #include "mediahost/host_core.h"
 #include "mediahost/host_paths.h"
+#include "platform/files.h"
 
 namespace mediahost {
 namespace {
@@ -82,7 +83,7 @@ class TrackObject final : public IITFileOrCDTrack {
             if (t.loose || p == nullptr)
                 return E_FAIL;
             if (p->kind == ITPlaylistKindLibrary || p->special == ITUserPlaylistSpecialKindMusic)
-                return core_->library().removeTrack(t.id) ? S_OK : E_FAIL;
+                return core_->library().removeTrack(t.id) ? S_OK : core_->library().failureResult();
             if (p->kind != ITPlaylistKindUser || p->smart || p->isFolder())
                 return E_FAIL;
             return core_->library().removeFromPlaylist(*p, t.id) ? S_OK : E_FAIL;
@@ -93,11 +94,10 @@ class TrackObject final : public IITFileOrCDTrack {
                                std::shared_ptr<IITArtwork>& artwork) override {
         artwork.reset();
         return with("IITTrack", "AddArtworkFromFile", [&](TrackRec& t) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
-                return E_INVALIDARG;
             ArtworkRec a;
-            a.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::string why;
+            if (!files::readRegularFile(path, kArtworkFileMaxBytes, a.bytes, why))
+                return E_INVALIDARG;
             a.format = imageFormat(a.bytes);
             if (a.format == ITArtworkFormatUnknown)
                 return E_INVALIDARG;  // not an image

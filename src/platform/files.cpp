@@ -1,6 +1,11 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace files {
 namespace {
@@ -24,6 +29,52 @@ bool isFile(const std::string& path) {
 bool isFolder(const std::string& path) {
     struct stat st {};
     return statOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                     std::string& why) {
+    bytes.clear();
+    // Opened without waiting: a FIFO with no writer would block an open
+    // for reading; it is refused after the fstat below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ok = false;
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        why = "larger than " + std::to_string(maxBytes) + " bytes";
+        ok = false;
+    }
+    // Read up to one byte past the limit: a file that grew meanwhile is
+    // refused too.
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            why = "larger than " + std::to_string(maxBytes) + " bytes";
+            ok = false;
+        } else {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
 }
 
 std::optional<std::int64_t> fileSize(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,13 @@ bool isFile(const std::string& path);
 bool isFolder(const std::string& path);
 // The size of a regular file; nothing for a missing path or a non-file.
 std::optional<std::int64_t> fileSize(const std::string& path);
+
+// Reads the whole of a regular file of at most `maxBytes` into `bytes`,
+// without ever waiting on something that is not one (a FIFO, a device):
+// false with `why` ("not a regular file", "larger than N bytes", or the
+// system's reason).
+bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                     std::string& why);
 
 // `folder` with exactly one trailing '/' (empty stays empty).
 std::string withSlash(std::string folder);

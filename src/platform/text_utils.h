@@ -57,6 +57,12 @@ int textCompare(std::string_view a, std::string_view b, std::size_t maxChars, bo
 // rule for numbers in the settings store and on the command line.
 bool textParseDecimal(std::string_view text, int& value);
 
+// A text for one line of terminal output: control characters (tab, line
+// breaks, escape, DEL, ...) become "\t", "\n", "\r" or "\xHH", and a
+// backslash is doubled, so every text prints on its own line and reads back
+// unambiguously. Everything else is kept as it is.
+std::string textEscapeControls(std::string_view text);
+
 // --- Text operations of the engine ------------------------------------------
 // All answer OKAY or NOT_OKAY; an output is left untouched on failure.
 

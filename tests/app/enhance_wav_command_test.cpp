@@ -1,6 +1,7 @@
 #include "app/enhance_wav_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -131,6 +132,28 @@ TEST_F(EnhanceWavRunTest, FailureMessagesSayWhatWentWrong) {
     EXPECT_EQ(msg,
               "cwave_input.Open() failed [processWavProcess][2] (the input cannot be opened as a "
               "WAV file)");
+}
+
+TEST_F(EnhanceWavRunTest, AnInputThatIsNotARegularFileIsRefusedAtOnce) {
+    // A FIFO without a writer would block the read for ever; a folder and a
+    // missing file fail with the reason too. Nothing is left behind.
+    ASSERT_EQ(::mkfifo(dir.file("fifo.mp3").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    const struct {
+        std::string input;
+        const char* reason;
+    } cases[] = {{dir.file("fifo.mp3"), "not a regular file"},
+                 {dir.file("folder.wav"), "not a regular file"},
+                 {dir.file("absent.wav"), "No such file or directory"}};
+    for (const auto& c : cases) {
+        EnhanceWavOptions o;
+        o.input = c.input;
+        o.output = dir.file("out.wav");
+        std::string msg;
+        EXPECT_EQ(enhanceWavRun(o, msg), kEnhanceWavFailed) << c.input;
+        EXPECT_EQ(msg, c.reason);
+        EXPECT_FALSE(std::filesystem::exists(o.output)) << c.input;
+    }
 }
 
 TEST_F(EnhanceWavRunTest, AnOutputFolderThatDoesNotExistFails) {

@@ -2,6 +2,8 @@
 // audio CD image inserted, listed and ejected among them.
 
 #include "app/library_command.h"
+
+#include <sys/stat.h>
 #include "mediahost/disc_fixture.h"
 #include "mediahost/host_fixture.h"
 
@@ -110,6 +112,78 @@ TEST_F(LibraryCliTest, UsageErrorsAndAHostThatCannotStart) {
     const Result r = run({"list"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("cannot start the media host"), std::string::npos) << r.err;
+}
+
+TEST_F(LibraryCliTest, BadValuesAreUsageErrorsAndChangeNothing) {
+    writeWav(root_ + "Song.wav", 4410);
+    ASSERT_EQ(run({"import", root_ + "Song.wav"}).code, 0);
+    const std::string before = run({"list"}).out;
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"set", "Song", "--name", ""}, "a track needs a name"},
+        {{"set", "Song", "--track", "5/3"}, "the track number is above the track count"},
+        {{"set", "Song", "--track", "x"}, "--track takes N or N/M"},
+        {{"set", "Song", "--year", "1999", "--year", "soon"}, "--year takes a year"},
+        {{"set", "Song", "--artist", "A", "--bogus", "x"}, "usage:"},
+        {{"playlist", "create", ""}, "a playlist needs a name"},
+        {{"playlist", "create", "X", "--folder", ""}, "--folder needs a value"},
+        {{"playlist", "add", "", "Song"}, "a playlist needs a name"},
+        {{"list", "--playlist", ""}, "a playlist needs a name"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args[1] << " " << c.args.back();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run({"list"}).out, before);
+    EXPECT_EQ(lines(run({"playlists"}).out), 3);  // the source, Library and Music
+    EXPECT_EQ(run({"set", "Song", "--track", "3/5"}).code, 0);
+}
+
+TEST_F(LibraryCliTest, WhatIsNotARegularFileIsRefusedAtOnceWithItsReason) {
+    writeWav(root_ + "Song.wav", 4410);
+    ASSERT_EQ(run({"import", root_ + "Song.wav"}).code, 0);
+    ASSERT_EQ(::mkfifo((root_ + "fifo.mp3").c_str(), 0600), 0);
+    Result r = run({"import", root_ + "fifo.mp3"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("(not a regular file)"), std::string::npos) << r.out;
+
+    // /dev/zero would never end; a FIFO would block; a picture over the
+    // limit is not read.
+    writeText(root_ + "huge.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    std::filesystem::resize_file(root_ + "huge.png", kArtworkFileMaxBytes + 1);
+    const struct {
+        std::string path;
+        const char* reason;
+    } pictures[] = {{"/dev/zero", "not a regular file"},
+                    {root_ + "fifo.mp3", "not a regular file"},
+                    {root_ + "huge.png", "larger than 16 MiB"},
+                    {root_ + "absent.png", "no such file"},
+                    {root_ + "Song.wav", "not a JPEG, PNG or BMP picture"}};
+    for (const auto& p : pictures) {
+        r = run({"set", "Song", "--artwork", p.path});
+        EXPECT_EQ(r.code, 1) << p.path;
+        EXPECT_NE(r.err.find("cannot add the picture " + p.path + ": " + p.reason),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(LibraryCliTest, EveryTrackAndPlaylistPrintsOnOneLine) {
+    const std::string odd = root_ + "two\nlines\tand\x1b[31m.wav";
+    writeWav(odd, 4410);
+    Result r = run({"import", odd});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out), 2) << r.out;  // the file and the count
+    r = run({"list"});
+    EXPECT_EQ(lines(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find("two\\nlines\\tand\\x1b[31m.wav"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    ASSERT_EQ(run({"playlist", "create", "a\nb"}).code, 0);
+    r = run({"playlists"});
+    EXPECT_NE(r.out.find("  a\\nb  "), std::string::npos) << r.out;
 }
 
 TEST_F(LibraryCliTest, ConvertPrintsTheNewTrackOrWhyNot) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "engine/process_results.h"
 #include "engine/zelp_engine.h"
 #include "engine_fixture.h"
+#include "host/conversion.h"
 #include "platform/status.h"
 #include "platform/system_info.h"
 
@@ -37,12 +39,16 @@ uint64_t encodedBytes(uint64_t seconds, uint64_t kbps) {
 class IssueWindow : public MessageWindow {
   public:
     explicit IssueWindow(uint32_t issueMessage) : issueMessage_(issueMessage) {}
-    intptr_t handleMessage(uint32_t message, uintptr_t code, intptr_t) override {
-        if (message == issueMessage_)
+    intptr_t handleMessage(uint32_t message, uintptr_t code, intptr_t text) override {
+        if (message == issueMessage_) {
             codes.push_back(static_cast<int>(code));
+            if (onText && text != 0)
+                onText(*reinterpret_cast<const std::string*>(text));
+        }
         return 0;
     }
     std::vector<int> codes;
+    std::function<void(const std::string&)> onText;
 
   private:
     uint32_t issueMessage_;
@@ -84,11 +90,17 @@ class DiskSpaceTest : public EngineHostTest {
     }
 
     // Songs whose drive is the folder they lie in under music/: music/a/x.mp3
-    // is on drive "/a/".
+    // is on drive "/a/". The run's own folders (the host's media folder, the
+    // work folder) are on "/run/", which has room unless a test says not.
     void drivesByFolder() {
+        disks.emplace("/run/", FakeDisk{1000000 * kMB, 1000000 * kMB});
         queries.driveOfPath = [this](const std::string& path, std::string& root) {
             const std::string rel = fs::path(path).lexically_relative(music).string();
             const size_t slash = rel.find('/');
+            if (rel.rfind("..", 0) == 0) {
+                root = "/run/";
+                return OKAY;
+            }
             if (slash == std::string::npos)
                 return NOT_OKAY;
             root = "/" + rel.substr(0, slash + 1);
@@ -259,6 +271,49 @@ TEST_F(DiskSpaceTest, EachDriveIsJudgedOnItsOwnSongs) {
     ASSERT_EQ(check(insufficient), OKAY);
     EXPECT_EQ(insufficient, 0);
     EXPECT_TRUE(issues->codes.empty());
+}
+
+// The run's own folders are planned on top of the songs: the media folder
+// and the work folder each take the largest WAV and encoded copy, added to
+// what songs on the same file system need; the message names the folder
+// that is short.
+TEST_F(DiskSpaceTest, TheRunsOwnFoldersArePlannedOnTopOfTheSongs) {
+    drivesByFolder();
+    song("a/one.mp3", 100);
+    song("a/two.mp3", 200);
+    const uint64_t runFolders = 2 * (wavBytes(200) + encodedBytes(200, 256));
+    std::vector<std::string> named;
+    issues->onText = [&](const std::string& text) { named.push_back(text); };
+    struct Case {
+        const char* what;
+        uint64_t freeOnRun;
+        int insufficient;
+    };
+    const Case cases[] = {
+        {"room for both folders", runFolders, 0},
+        {"a byte short", runFolders - 1, 1},
+    };
+    disks["/a/"] = {1000000 * kMB, 1000000 * kMB};
+    for (const Case& c : cases) {
+        disks["/run/"] = {1000000 * kMB, c.freeOnRun};
+        named.clear();
+        int insufficient = -1;
+        ASSERT_EQ(check(insufficient, 0), OKAY) << c.what;
+        EXPECT_EQ(insufficient, c.insufficient) << c.what;
+        EXPECT_EQ(named.size(), static_cast<size_t>(c.insufficient)) << c.what;
+    }
+    std::string mediaFolder;
+    ASSERT_EQ(itunesSdkGetMediaFolder(context, mediaFolder), OKAY);
+    EXPECT_EQ(named, std::vector<std::string>{mediaFolder});
+
+    // Songs on the short file system: their own need counts too, and the
+    // message names the songs' folder first.
+    disks["/a/"] = {1000000 * kMB, wavBytes(200) + encodedBytes(100, 256)};
+    named.clear();
+    int insufficient = -1;
+    ASSERT_EQ(check(insufficient, 0), OKAY);
+    EXPECT_EQ(insufficient, 1);
+    EXPECT_EQ(named, std::vector<std::string>{(music / "a").string() + "/"});
 }
 
 // Songs in different folders of one file system (the Linux form of one

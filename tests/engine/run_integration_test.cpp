@@ -4,8 +4,12 @@
 // anywhere.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -635,6 +639,90 @@ TEST_F(RunIntegrationTest, DiskSpaceShortOnOneFileSystemEndsTheRunBeforeAnySong)
     EXPECT_EQ(filesIn(music / "b"), std::set<std::string>{"Right.mp3"});
     EXPECT_TRUE(operations().empty());
     expectNoWavLeft();
+}
+
+// A real full disk: a small tmpfs as the temporary folder, where the run's
+// work folder lives. Needs root (CI runs as root).
+class SmallTmpfs {
+  public:
+    SmallTmpfs(const fs::path& at, const char* size) : at_(at) {
+        fs::create_directories(at);
+        const std::string options = std::string("size=") + size;
+        mounted_ =
+            ::getuid() == 0 && ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Writes a file until the file system is full.
+    void fill() const {
+        std::FILE* f = std::fopen((at_ / "filler").c_str(), "wb");
+        const std::string block(4096, 'x');
+        while (f != nullptr && std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
+               std::fflush(f) == 0) {
+        }
+        if (f != nullptr)
+            std::fclose(f);
+    }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// A temporary folder too small for the song's WAV is refused before any
+// song is touched, and one that fills once the run has begun ends it at the
+// first failed attempt: either way the disk-space message names the work
+// folder, no attempt is retried, the song stays as it was, no WAV is left
+// in the library or on disk, and it takes seconds.
+TEST_F(RunIntegrationTest, AFullTemporaryFolderEndsTheRunAtOnceWithTheDiskSpaceMessage) {
+    const fs::path temp = sandbox.root() / "tmp";
+    struct Case {
+        const char* what;
+        bool fillDuringRun;
+        int attempts;  // conversions to WAV asked for
+    };
+    const Case cases[] = {{"full before the run", false, 0}, {"filled during the run", true, 1}};
+    ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_FREE_SPACE_THRESHOLD, "", "0"), OKAY);
+    const TrackIds song = importedSong("Roomless");
+    const std::multiset<std::string> library = libraryPathSet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A 2 s song's WAV is 345 KiB: 1 MiB takes it, 64 KiB does not.
+        const SmallTmpfs tmpfs(temp, c.fillDuringRun ? "1m" : "64k");
+        if (!tmpfs.mounted())
+            GTEST_SKIP() << "a small tmpfs needs root and mount rights";
+        select({song});
+        std::vector<std::string> named;
+        window.onParams = [&](uint32_t message, uintptr_t code, intptr_t text) {
+            if (message == engine.issueErrorMessage && code == ISSUE_DISK_SPACE && text != 0)
+                named.push_back(*reinterpret_cast<const std::string*>(text));
+        };
+        engine.traceOn = &trace;
+        trace.onLine = [&](const std::string& line) {
+            if (c.fillDuringRun && line.find("Starting Loop for") != std::string::npos)
+                tmpfs.fill();
+        };
+        hostFaults().reset();
+        const auto started = std::chrono::steady_clock::now();
+        const int result = run(RUN_SELECTED_SONGS);
+        const auto took = std::chrono::steady_clock::now() - started;
+        trace.onLine = nullptr;
+        window.onParams = nullptr;
+
+        ASSERT_EQ(result, OKAY);
+        EXPECT_LT(took, std::chrono::seconds(20));
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0].rfind(temp.string() + "/iZEL-work-", 0), 0u) << named[0];
+        EXPECT_EQ(hostFaults().calls("IiTunes.ConvertTrack2"), c.attempts);
+        EXPECT_EQ(trace.count("****** itunesZelp_ProcessTasks: Retry: 1"), 0);
+        EXPECT_EQ(count(itunesZelp_LastProcessedGetCount), 0);
+        EXPECT_EQ(libraryPathSet(), library);
+        EXPECT_EQ(filesIn(music), std::set<std::string>{"Roomless.mp3"});
+        expectNoWavLeft();
+    }
 }
 
 // A copy made at 256 kbps is replaced by a run at 320: the bit-rate change

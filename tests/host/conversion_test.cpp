@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "host/conversion_wait.h"
@@ -142,6 +143,39 @@ TEST_F(ConversionTest, RemovingATrackTheHostKeepsRefusingEndsAfter180Seconds) {
     EXPECT_LE(clock.nowMs(), 180100u);
     EXPECT_EQ(hostFaults().calls("IITTrack.Delete"), 1801);
     EXPECT_TRUE(trackOf(ids));
+}
+
+// A refusal that cannot pass (a full disk, a library the host may not
+// write) and a stopped run or a quitting host end the removal at the first
+// refusal instead of after 180 s; so does the busy retry of any call.
+TEST_F(ConversionTest, RemovingATrackEndsAtOnceWhenWaitingCannotHelp) {
+    struct Case {
+        const char* what;
+        HRESULT refusal;
+        std::atomic<int> ItunesSdkContext::*flag;
+    };
+    const Case cases[] = {
+        {"disk full", STG_E_MEDIUMFULL, nullptr},
+        {"access denied", E_ACCESSDENIED, nullptr},
+        {"run stopped", E_FAIL, &ItunesSdkContext::conversionAbandon},
+        {"host quitting", E_FAIL, &ItunesSdkContext::hostQuitting},
+        {"busy, run stopped", RPC_E_SERVERCALL_RETRYLATER, &ItunesSdkContext::conversionAbandon},
+    };
+    for (const Case& c : cases) {
+        const TrackIds ids = addTrack("Stuck", "/music/stuck.m4a");
+        hostFaults().reset();
+        hostFaults().failNext("IITTrack.Delete", c.refusal, 1000000);
+        if (c.flag != nullptr)
+            (context->*c.flag).store(1);
+        const uint64_t before = clock.nowMs();
+        EXPECT_EQ(itunesSdkUtilsRemoveTrackFromLibrary(context, ids), NOT_OKAY) << c.what;
+        if (c.flag != nullptr)
+            (context->*c.flag).store(0);
+        EXPECT_EQ(hostFaults().calls("IITTrack.Delete"), 1) << c.what;
+        EXPECT_EQ(clock.nowMs(), before) << c.what;
+        hostFaults().reset();
+        EXPECT_TRUE(trackOf(ids)) << c.what;
+    }
 }
 
 TEST_F(ConversionTest, NameAndCommentEdits) {

@@ -32,9 +32,11 @@
 // A notification window that records what it receives.
 class RecordingWindow : public MessageWindow {
   public:
-    intptr_t handleMessage(uint32_t message, uintptr_t wparam, intptr_t) override {
+    intptr_t handleMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
         if (onMessage)
             onMessage(message);
+        if (onParams)
+            onParams(message, wparam, lparam);
         std::lock_guard<std::mutex> lock(mutex_);
         messages_.push_back(message);
         wparams_.push_back(wparam);
@@ -67,6 +69,9 @@ class RecordingWindow : public MessageWindow {
         });
     }
     std::function<void(uint32_t)> onMessage;
+    // Sees both parameters, while the sender still waits (an issue message's
+    // text is readable here).
+    std::function<void(uint32_t, uintptr_t, intptr_t)> onParams;
 
   private:
     mutable std::mutex mutex_;

@@ -1,6 +1,8 @@
 // The library model through the interface: ids, deletion, playlists, folders,
 // smart playlists, search, selection and persistence across restarts.
 
+#include <sqlite3.h>
+
 #include <set>
 
 #include "mediahost/host_fixture.h"
@@ -74,6 +76,68 @@ TEST_F(LibraryTest, IdsAreNeverReusedAfterDeleteAndRestart) {
     EXPECT_EQ(seen.count(second.t), 0u);
     EXPECT_EQ(seen.count(second.d), 0u);
     EXPECT_NE(second.t, second.d);
+}
+
+// Runs SQL on the library file of a host that is down.
+void editLibraryFile(const std::string& dataFolder, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dataFolder + "Library.sqlite").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST_F(LibraryTest, ACounterBehindTheLargestIdIsRepairedWhenTheLibraryOpens) {
+    up();
+    const Ids one = idsOf(addInfo("One")), two = idsOf(addInfo("Two"));
+    quit();
+    // The counter's last writes were lost: it names an id in use.
+    editLibraryFile(options_.dataFolder,
+                    "UPDATE meta SET value = (SELECT max(id) FROM tracks) WHERE key = 'next_id'");
+    up();
+    const Ids three = idsOf(addInfo("Three"));
+    for (int32_t id : {one.t, one.d, two.t, two.d}) {
+        EXPECT_NE(three.t, id);
+        EXPECT_NE(three.d, id);
+    }
+    std::shared_ptr<IITTrackCollection> found;
+    ASSERT_EQ(library()->Search("t", ITPlaylistSearchFieldSongNames, found), S_OK);
+    EXPECT_EQ(names(found), (std::vector<std::string>{"Two", "Three"}));
+    EXPECT_NE(readText(options_.dataFolder + "host_trace.txt").find("id counter"),
+              std::string::npos);
+    restart();
+    for (const Ids& ids : {one, two, three})
+        EXPECT_TRUE(byIds(ids));
+}
+
+TEST_F(LibraryTest, AFailedCounterWriteFailsTheAllocationAndLeavesTheLibraryAsItWas) {
+    up();
+    const Ids one = idsOf(addInfo("One"));
+    quit();
+    // Every write of the counter fails, as on a full disk.
+    editLibraryFile(options_.dataFolder,
+                    "CREATE TRIGGER full BEFORE INSERT ON meta WHEN NEW.key = 'next_id' "
+                    "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END;");
+    up();
+    TrackInfo info;
+    info.name = "Two";
+    info.location = root_ + "two.wav";
+    std::shared_ptr<IITTrack> two;
+    EXPECT_NE(control()->AddTrackInfo(info, two), S_OK);
+    std::shared_ptr<IITPlaylist> list;
+    EXPECT_NE(app_->CreatePlaylist("Mix", list), S_OK);
+    std::shared_ptr<IITTrackCollection> found;
+    ASSERT_EQ(library()->Search("o", ITPlaylistSearchFieldSongNames, found), S_OK);
+    EXPECT_EQ(names(found), std::vector<std::string>{"One"});
+    quit();
+    editLibraryFile(options_.dataFolder, "DROP TRIGGER full");
+    up();
+    const Ids three = idsOf(addInfo("Three"));
+    EXPECT_NE(three.t, one.t);
+    EXPECT_NE(three.d, one.d);
+    EXPECT_EQ(nameOf(std::dynamic_pointer_cast<IITTrack>(byIds(one))), "One");
 }
 
 TEST_F(LibraryTest, DeletedTrackAnswersSFalseAndItsHandleAnswersDeleted) {

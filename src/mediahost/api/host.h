@@ -41,6 +41,9 @@ HostOptions hostOptions();
 // The folders the options resolve to, each ending with '/'.
 std::string hostDataFolder(const HostOptions& options);
 std::string hostPrefsFolder(const HostOptions& options);
+// The folder under the data folder where the host writes the files it
+// converts and rips (one folder per artist and album below it).
+std::string hostMediaFolder(const HostOptions& options);
 
 // Brings the host up or attaches to it. S_OK with the application object;
 // REGDB_E_CLASSNOTREG when the host is not installed; CO_E_SERVER_EXEC_FAILURE

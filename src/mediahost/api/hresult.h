@@ -14,6 +14,11 @@
 
 #include "platform/hresult.h"
 
+// A change that cannot be written and will not be by trying again: the disk
+// is full, resp. the file is read-only or not the host's to write.
+inline constexpr HRESULT STG_E_MEDIUMFULL = static_cast<HRESULT>(0x80030070u);
+inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
+
 // The host's own errors.
 inline constexpr HRESULT ITUNES_E_USERCANCEL = static_cast<HRESULT>(0xA0040201u);
 // The object was deleted (a track or playlist that is no longer there).

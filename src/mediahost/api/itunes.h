@@ -12,6 +12,7 @@
 // A method called on a track or playlist that no longer exists answers
 // ITUNES_E_OBJECTDELETED.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "mediahost/api/hresult.h"
+
+// The largest picture file IITTrack::AddArtworkFromFile takes (16 MiB).
+inline constexpr size_t kArtworkFileMaxBytes = size_t{16} << 20;
 
 // ---- Published enumerations -------------------------------------------------
 
@@ -171,8 +175,12 @@ class IITTrack : public IITObject {
     // Through the library playlist (or "Music"): removes the track from the
     // library and from every playlist (the file stays on disk). Through a
     // user playlist: removes this entry from that playlist only. Through a
-    // smart playlist, an audio CD or a device: E_FAIL.
+    // smart playlist, an audio CD or a device: E_FAIL. A library that cannot
+    // be written answers STG_E_MEDIUMFULL (full disk) or E_ACCESSDENIED.
     virtual HRESULT Delete() = 0;
+    // Adds a JPEG, PNG or BMP picture read from a regular file of at most
+    // kArtworkFileMaxBytes; E_INVALIDARG for anything else (a FIFO, a
+    // device, a larger file, not a picture), read no further than the limit.
     virtual HRESULT AddArtworkFromFile(const std::string& path,
                                        std::shared_ptr<IITArtwork>& artwork) = 0;
     virtual HRESULT get_Kind(ITTrackKind& kind) = 0;
