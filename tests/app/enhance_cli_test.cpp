@@ -140,9 +140,9 @@ TEST_F(EnhanceCli, TwoSelectedSongsBecomeSignedCopies) {
     r = izel("enhance selected");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.rfind("1 of 2 selected songs will be skipped.
-"
+                             "
                              "  Tune A (Band): an enhanced copy exists
-",
+                             ",
                              0),
               0u)
         << r.output;

@@ -70,6 +70,7 @@ TEST_F(ProcessWorkerTest, ASelectedSongBecomesASignedCopyBesideIt) {
 // nothing playing) it enhances nothing; with one of two songs unselected,
 // only the other.
 TEST_F(ProcessWorkerTest, ARunEnhancesOnlySongsStillSelected) {
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
     selectedMp3("Gone");
     ASSERT_EQ(control->SetSelection({}), S_OK);
     engine.runKind.store(RUN_SELECTED_SONGS);

@@ -174,11 +174,13 @@ void MainWindow::onIssue(uintptr_t code, intptr_t textPointer) {
 
 // ---- Skin ----
 
-bool MainWindow::loadMainSkin(const QString& skinsFolder, const QString& name) {
+bool MainWindow::loadMainSkin(const QString& skinsFolder, const QString& name, QString* failure) {
     std::unique_ptr<SkinObject> loaded;
     QString message;
     if (skinLoadMain(skinsFolder, name, loaded, message) != OKAY) {
-        if (!message.isEmpty())
+        if (failure != nullptr)
+            *failure = message;
+        else if (!message.isEmpty())
             showMessageBox(this, message);
         return false;
     }

@@ -37,9 +37,9 @@ class MainWindow : public QWidget, public MessageWindow {
     intptr_t handleMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
 
     // Loads the main skin `name`; on a failure shows its message (when it
-    // has one) and keeps the current skin. Placement and size follow the
-    // new skin.
-    bool loadMainSkin(const QString& skinsFolder, const QString& name);
+    // has one; into `failure` instead of a box when that is given) and keeps
+    // the current skin. Placement and size follow the new skin.
+    bool loadMainSkin(const QString& skinsFolder, const QString& name, QString* failure = nullptr);
     SkinObject* skin() const { return skin_.get(); }
     // The name of the main skin loaded last (the playback skin goes with it).
     const QString& skinName() const { return skinName_; }
