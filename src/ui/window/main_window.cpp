@@ -346,10 +346,12 @@ void MainWindow::clickAt(QPoint point) {
             }
             break;
         case MAIN_REGION_SELECTED:
+            // With songs selected that cannot be enhanced the button is
+            // greyed and the status lines say why: nothing happens.
             if (idle) {
                 if (toProcessCount() > 0)
                     startRun(RUN_SELECTED_SONGS);
-                else
+                else if (selection_.empty())
                     showMessageBox(this, text(STR_SELECT_A_SONG_FIRST));
             }
             break;

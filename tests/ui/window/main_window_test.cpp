@@ -112,6 +112,15 @@ TEST_F(MainWindowTest, NothingSelectedAsksForASong) {
     EXPECT_EQ(boxes.texts()[0], "First you must select a song from within " +
                                     QString(kMediaHostName) + "\nthat you would like to enhance.");
     EXPECT_EQ(ui.engine->state.load(), STATE_IDLE);
+
+    // A song selected that cannot be enhanced: the greyed button does
+    // nothing (the status lines already say why).
+    select({addSong("Done", Content::Signed)});
+    ASSERT_TRUE(waitForStatus("Selected song has already been|enhanced with iZEL."));
+    click(testskin::kSelected);
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(ui.engine->state.load(), STATE_IDLE);
 }
 
 // Enhance Entire Library asks first; Cancel runs nothing, OK runs the
