@@ -139,18 +139,13 @@ TEST_F(EnhanceCli, TwoSelectedSongsBecomeSignedCopies) {
     ASSERT_EQ(izel("library select 'Tune A' 'Tune C'").status, 0);
     r = izel("enhance selected");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.rfind("1 of 2 selected songs will be skipped.
-                             "
-                             "  Tune A (Band): an enhanced copy exists
-                             ",
+    EXPECT_EQ(r.output.rfind("1 of 2 selected songs will be skipped.\n"
+                             "  Tune A (Band): an enhanced copy exists\n",
                              0),
               0u)
         << r.output;
     EXPECT_NE(r.output.find("The following song was not processed because an iZEL enhanced copy "
-                            "already exists in your library.
-
-     Name: Tune A
-"),
+                            "already exists in your library.\n\n     Name: Tune A\n"),
               std::string::npos)
         << r.output;
     EXPECT_EQ(enhancedFiles().size(), 3u);
