@@ -317,6 +317,13 @@ int MainWindow::toProcessCount() const {
     return count;
 }
 
+int MainWindow::selectedCount() const {
+    int count = 0;
+    if (ui_.engine != nullptr)
+        itunesZelpSelectionGetCount(ui_.engine, SELECTION_COUNT_SELECTED, count);
+    return count;
+}
+
 void MainWindow::startRun(int runKind) {
     runSelection_ = runKind == RUN_SELECTED_SONGS ? selection_ : std::vector<SelectedSong>{};
     runEnd_ = {};
@@ -351,7 +358,7 @@ void MainWindow::clickAt(QPoint point) {
             if (idle) {
                 if (toProcessCount() > 0)
                     startRun(RUN_SELECTED_SONGS);
-                else if (selection_.empty())
+                else if (selectedCount() == 0)
                     showMessageBox(this, text(STR_SELECT_A_SONG_FIRST));
             }
             break;

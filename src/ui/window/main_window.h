@@ -95,6 +95,7 @@ class MainWindow : public QWidget, public MessageWindow {
     void trace(const std::string& line) const;
     void applySkin();
     int toProcessCount() const;
+    int selectedCount() const;
     // How the run that just ended is shown until the person selects other
     // songs or starts another run: stopped or failed, and how many songs it
     // enhanced.
