@@ -24,7 +24,9 @@
 #include "engine/zelp_engine.h"
 #include "platform/status.h"
 #include "ui/text/engine_readouts.h"
+#include "ui/text/run_outcome.h"
 #include "ui/text/run_summary.h"
+#include "ui/text/skipped_songs.h"
 #include "ui/text/status_lines.h"
 #include "ui/text/ui_strings.h"
 
@@ -76,10 +78,24 @@ bool confirmLibraryRun(Console& console, ZelpEngine* engine) {
     return confirmOnTerminal(console, "\n" + dialogText(6306) + "?");
 }
 
+// The selected songs a run will leave alone, and why, before it starts.
+void reportSkippedSongs(Console& console, const std::vector<SelectedSong>& songs) {
+    const std::string line = skippedSongsLine(songs);
+    if (line.empty())
+        return;
+    console.line(line);
+    for (const SelectedSong& song : songs) {
+        if (songIsSkipped(song))
+            console.line("  " + song.title + " (" + song.artist +
+                         "): " + skipReasonText(song.action));
+    }
+}
+
 // Before a run of the selected songs: the selection as the window analyses
-// it. Empty when there is something to enhance, else the exit status after
-// saying why not.
-std::optional<int> checkSelection(Console& console, ZelpEngine* engine) {
+// it (kept in `songs` for the summary). Empty when there is something to
+// enhance, else the exit status after saying why not.
+std::optional<int> checkSelection(Console& console, ZelpEngine* engine,
+                                  std::vector<SelectedSong>& songs) {
     if (itunesZelpAnalyseSelection(engine) != OKAY) {
         console.line("izel enhance: the host's selection could not be read");
         return kExitNotAll;
@@ -87,8 +103,11 @@ std::optional<int> checkSelection(Console& console, ZelpEngine* engine) {
     SelectionSummary selection;
     itunesZelpSelectionGetCount(engine, SELECTION_COUNT_TO_PROCESS, selection.toProcess);
     itunesZelpSelectionGetCount(engine, SELECTION_COUNT_NOT_PROCESSABLE, selection.notProcessable);
-    if (selection.toProcess > 0)
+    if (selection.toProcess > 0) {
+        songs = selectedSongsOf(engine);
+        reportSkippedSongs(console, songs);
         return std::nullopt;
+    }
     if (selection.notProcessable == 0) {
         console.line(uiString(STR_SELECT_A_SONG_FIRST));
         return kExitNotAll;
@@ -139,14 +158,23 @@ void reportEnhancedFiles(Console& console, ZelpEngine* engine) {
     }
 }
 
-// What the window says once a run has finished; answers the exit status.
-int reportRun(Console& console, EngineSession& session, int32_t outcome) {
+// What the window says once a run has ended: the songs of the selection it
+// left alone and those it gave up on, and how a run that did not go through
+// its list ended. Answers the exit status.
+int reportRun(Console& console, EngineSession& session, int32_t outcome,
+              const std::vector<SelectedSong>& selection) {
     ZelpEngine* engine = session.engine();
-    const std::string summary = finishedRunSummary(notProcessedSongsOf(engine));
+    const std::vector<NotProcessedSong> givenUp = notProcessedSongsOf(engine);
+    const std::string summary = finishedRunSummary(withSkippedSongs(selection, givenUp));
     if (!summary.empty())
         console.line(summary);
+    int32_t enhanced = 0;
+    itunesZelp_LastProcessedGetCount(engine, enhanced);
+    const StatusLines ended = runEndStatusLines(outcome, enhanced, snapshot(engine).count);
+    if (!ended.line1.empty())
+        console.line(ended.line1 + " " + ended.line2);
     const bool clean =
-        outcome == RUN_OUTCOME_FINISHED && summary.empty() && session.window().issueCount() == 0;
+        outcome == RUN_OUTCOME_FINISHED && givenUp.empty() && session.window().issueCount() == 0;
     if (clean)
         console.line(uiString(STR_PROCESSING_COMPLETE));
     reportEnhancedFiles(console, engine);
@@ -157,8 +185,9 @@ int enhance(Console& console, EngineSession& session, const EnhanceArgs& args) {
     ZelpEngine* engine = session.engine();
     if (args.runKind == RUN_ENTIRE_LIBRARY && !args.yes && !confirmLibraryRun(console, engine))
         return notConfirmed(console);
+    std::vector<SelectedSong> selection;
     if (args.runKind == RUN_SELECTED_SONGS) {
-        if (const std::optional<int> status = checkSelection(console, engine))
+        if (const std::optional<int> status = checkSelection(console, engine, selection))
             return *status;
     }
     if (stopSignalled())
@@ -168,7 +197,7 @@ int enhance(Console& console, EngineSession& session, const EnhanceArgs& args) {
         return kExitCannotStart;
     }
     const int32_t outcome = followRun(console, session);
-    const int status = reportRun(console, session, outcome);
+    const int status = reportRun(console, session, outcome, selection);
     return stopSignalled() ? kExitInterrupted : status;
 }
 

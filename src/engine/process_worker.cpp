@@ -1,5 +1,6 @@
 #include "engine/process_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -56,16 +57,33 @@ bool memoryReport(ZelpEngine* engine, const char* heading) {
     return true;
 }
 
+// The analysed songs that the host still has selected (or, with nothing
+// selected, playing). A song the person unselected after the last analysis
+// is not enhanced, and with nothing selected there is nothing to enhance.
+int selectedCandidates(ZelpEngine* engine, std::vector<ProcessListEntry>& candidates) {
+    ItunesSdkSongList selection;
+    int count = 0;
+    if (itunesSdkGetSelectedSongs(engine->host, selection, count) != OKAY)
+        return NOT_OKAY;
+    selection.resize(static_cast<size_t>(count));
+    std::lock_guard<std::mutex> lock(engine->selectionMutex);
+    for (const ProcessListEntry& entry : engine->selectionSnapshot) {
+        const bool stillSelected = std::any_of(
+            selection.begin(), selection.end(),
+            [&](const ProcessListEntry& selected) { return selected.ids == entry.ids; });
+        if (stillSelected)
+            candidates.push_back(entry);
+    }
+    return OKAY;
+}
+
 // The candidates of the run's kind.
 int collectCandidates(ZelpEngine* engine, std::vector<ProcessListEntry>& candidates) {
     candidates.clear();
     int count = 0;
     switch (engine->runKind.load()) {
-        case RUN_SELECTED_SONGS: {
-            std::lock_guard<std::mutex> lock(engine->selectionMutex);
-            candidates = engine->selectionSnapshot;
-            return OKAY;
-        }
+        case RUN_SELECTED_SONGS:
+            return selectedCandidates(engine, candidates);
         case RUN_ENTIRE_LIBRARY:
             if (itunesSdkGetMainLibrarySongs(engine->host, candidates, count) != OKAY)
                 return NOT_OKAY;

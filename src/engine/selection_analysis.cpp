@@ -122,11 +122,13 @@ int itunesZelpAnalyseSelection(ZelpEngine* engine) {
     int count = 0;
     if (itunesSdkGetSelectedSongs(engine->host, selection, count) != OKAY)
         return NOT_OKAY;
-    // Nothing selected and nothing playing: the last results stay.
-    if (count == 0)
-        return OKAY;
-    if (differsFromSnapshot(engine, selection, count))
+    // Nothing selected and nothing playing: nothing to enhance. (Keeping the
+    // last results would show, and let a run enhance, songs that are no
+    // longer selected.)
+    if (differsFromSnapshot(engine, selection, count)) {
+        engine->selectionSerial.fetch_add(1);
         return rebuild(engine);
+    }
     return OKAY;
 }
 
@@ -208,6 +210,14 @@ int itunesZelpSelectionGetSong(ZelpEngine* engine, int index, std::string& title
     artist = textCutToChars(songArtist, kSongTextMaxChars);
     album = textCutToChars(songAlbum, kSongTextMaxChars);
     action = entry.action;
+    return OKAY;
+}
+
+int itunesZelpSelectionGetSerial(ZelpEngine* engine, int32_t& serial) {
+    serial = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    serial = engine->selectionSerial.load();
     return OKAY;
 }
 

@@ -19,9 +19,10 @@ enum ZelpSelectionCountKind : int {
 };
 
 // One pass: rebuilds the results when a run has finished since the last
-// rebuild or when the selection differs from the analysed one (an empty
-// selection keeps the results). NOT_OKAY when the pass gave up (a failing
-// host call or settings read); the next pass tries again.
+// rebuild or when the selection differs from the analysed one. Nothing
+// selected and nothing playing empties the results: a run never enhances
+// songs the person no longer sees selected. NOT_OKAY when the pass gave up
+// (a failing host call or settings read); the next pass tries again.
 int itunesZelpAnalyseSelection(ZelpEngine* engine);
 
 // flag: 0 while a rebuild runs; otherwise 1 when results were rebuilt since
@@ -44,6 +45,11 @@ int itunesZelpSelectionGetReasonCounts(ZelpEngine* engine, int& count1, int& cou
 // runs; NOT_OKAY for an index outside the results or a failing host call.
 int itunesZelpSelectionGetSong(ZelpEngine* engine, int index, std::string& title,
                                std::string& artist, std::string& album, int& action);
+
+// serial: changes whenever the analysed selection becomes another one (the
+// person selected other songs), but not when a finished run has the same
+// songs decided again.
+int itunesZelpSelectionGetSerial(ZelpEngine* engine, int32_t& serial);
 
 // Asks the selection watcher to stop.
 int itunesZelpStopSelectionWatcher(ZelpEngine* engine);

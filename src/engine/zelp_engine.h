@@ -152,6 +152,9 @@ struct ZelpEngine {
     std::atomic<int32_t> analysing{0};
     // 1 after every rebuild until the user interface has read it.
     std::atomic<int32_t> selectionChanged{1};
+    // Counts the rebuilds for a selection other than the analysed one (not
+    // those after a run, which decide the same songs again).
+    std::atomic<int32_t> selectionSerial{0};
     std::atomic<int32_t> watcherStop{0};
 
     ZelpEngine() = default;

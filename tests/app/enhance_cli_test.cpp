@@ -132,6 +132,23 @@ TEST_F(EnhanceCli, TwoSelectedSongsBecomeSignedCopies) {
     r = izel("enhance selected");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_EQ(enhancedFiles().size(), 2u);
+
+    // With a new song beside one of them: the enhanced one is named before
+    // the run as skipped, with its reason, and in the summary after it.
+    importSong("Tune C", 2);
+    ASSERT_EQ(izel("library select 'Tune A' 'Tune C'").status, 0);
+    r = izel("enhance selected");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("1 of 2 selected songs will be skipped.\n"
+                             "  Tune A (Band): an enhanced copy exists\n",
+                             0),
+              0u)
+        << r.output;
+    EXPECT_NE(r.output.find("The following song was not processed because an iZEL enhanced copy "
+                            "already exists in your library.\n\n     Name: Tune A\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(enhancedFiles().size(), 3u);
 }
 
 TEST_F(EnhanceCli, CtrlCStopsTheRunAndPutsThePreferencesBack) {
@@ -144,6 +161,8 @@ TEST_F(EnhanceCli, CtrlCStopsTheRunAndPutsThePreferencesBack) {
     const CliResult r = run.finish();
     EXPECT_EQ(r.status, 130) << r.output;
     EXPECT_EQ(r.output.find("Processing is complete."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Processing was stopped. No song was enhanced.\n"), std::string::npos)
+        << r.output;
     EXPECT_EQ(readFile(prefs_), prefsBefore_);
     // The song stopped half-way left no enhanced file, and both originals
     // are still in the library.

@@ -23,6 +23,7 @@
 #include "engine/settings.h"
 #include "engine/song_pipeline.h"
 #include "engine/zelp_engine.h"
+#include "host/call_layer.h"
 #include "host/conversion.h"
 #include "host/playlists.h"
 #include "host/song_details.h"
@@ -62,6 +63,33 @@ TEST_F(ProcessWorkerTest, ASelectedSongBecomesASignedCopyBesideIt) {
     // No WAV is left in the host's media folder or the work folder.
     for (const auto& entry : fs::recursive_directory_iterator(sandbox.root()))
         EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
+}
+
+// A run of the selected songs enhances only analysed songs the host still
+// has selected: with the selection emptied since the last analysis (and
+// nothing playing) it enhances nothing; with one of two songs unselected,
+// only the other.
+TEST_F(ProcessWorkerTest, ARunEnhancesOnlySongsStillSelected) {
+    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
+    selectedMp3("Gone");
+    ASSERT_EQ(control->SetSelection({}), S_OK);
+    engine.runKind.store(RUN_SELECTED_SONGS);
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    EXPECT_EQ(engine.songCount.load(), 0);
+    EXPECT_EQ(count(itunesZelp_LastProcessedGetCount), 0);
+
+    std::shared_ptr<IITTrack> keptTrack, dropped;
+    ASSERT_EQ(itunesSdkGet_ITrackByIDs(context, selectedMp3("Kept"), keptTrack), OKAY);
+    ASSERT_EQ(itunesSdkGet_ITrackByIDs(context, selectedMp3("Dropped"), dropped), OKAY);
+    ASSERT_EQ(control->SetSelection({keptTrack, dropped}), S_OK);
+    ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
+    ASSERT_EQ(control->SetSelection({keptTrack}), S_OK);
+    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
+    EXPECT_EQ(engine.songCount.load(), 1);
+    ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
+    std::string original, enhanced;
+    ASSERT_EQ(itunesZelp_LastProcessedGetFullpaths(&engine, 0, original, enhanced), OKAY);
+    EXPECT_EQ(original, (music / "Kept.mp3").string());
 }
 
 TEST_F(ProcessWorkerTest, ASongThatKeepsFailingIsGivenUpAfterFourAttempts) {

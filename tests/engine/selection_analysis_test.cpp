@@ -108,16 +108,23 @@ TEST_F(SelectionAnalysisTest, AnalysesTheSelectedSongs) {
     EXPECT_EQ(engine.selectionSnapshot[2].ids, done);
 }
 
-// What makes a pass rebuild: another selection (length, order or songs) or a
-// finished run; not the same selection, not an empty one, not a changed
-// setting on its own.
+// What makes a pass rebuild: another selection (length, order or songs, or
+// none at all) or a finished run; not the same selection, not a changed
+// setting on its own. The serial follows only the selections.
 TEST_F(SelectionAnalysisTest, RebuildsOnlyWhenSelectionOrResultsChange) {
+    auto serial = [&] {
+        int32_t value = -1;
+        EXPECT_EQ(itunesZelpSelectionGetSerial(&engine, value), OKAY);
+        return value;
+    };
     select({fresh, hiRes});
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
     changed(&engine);
+    const int32_t first = serial();
 
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
     EXPECT_EQ(changed(&engine), 0) << "same selection";
+    EXPECT_EQ(serial(), first);
 
     select({hiRes, fresh});
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
@@ -128,11 +135,16 @@ TEST_F(SelectionAnalysisTest, RebuildsOnlyWhenSelectionOrResultsChange) {
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
     EXPECT_EQ(changed(&engine), 1) << "other song";
 
+    // Nothing selected and nothing playing: nothing left to enhance, rather
+    // than the songs selected before.
     select({});
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
-    EXPECT_EQ(changed(&engine), 0) << "nothing selected";
-    EXPECT_EQ(countOf(&engine, SELECTION_COUNT_SELECTED), 2);
-    EXPECT_EQ(songAt(&engine, 1).title, "Done");
+    EXPECT_EQ(changed(&engine), 1) << "nothing selected";
+    EXPECT_EQ(countOf(&engine, SELECTION_COUNT_SELECTED), 0);
+    EXPECT_EQ(countOf(&engine, SELECTION_COUNT_TO_PROCESS), 0);
+    EXPECT_EQ(songAt(&engine, 0).status, NOT_OKAY);
+    ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
+    EXPECT_EQ(changed(&engine), 0) << "still nothing selected";
 
     select({fresh});
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
@@ -149,6 +161,7 @@ TEST_F(SelectionAnalysisTest, RebuildsOnlyWhenSelectionOrResultsChange) {
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
     EXPECT_EQ(engine.resultsChanged.load(), 0);
     EXPECT_EQ(changed(&engine), 1) << "finished run";
+    EXPECT_EQ(serial(), first + 4) << "order, song, none and shorter; not the finished run";
     EXPECT_EQ(songAt(&engine, 0).action, ACTION_ENHANCE_REPLACE);
     EXPECT_EQ(reasonCounts(&engine)[ACTION_ENHANCE_REPLACE], 1);
     EXPECT_EQ(reasonCounts(&engine)[ACTION_ENHANCE_KEEP], 0);

@@ -104,7 +104,7 @@ HostWindow::HostWindow(std::shared_ptr<IiTunes> app, std::unique_ptr<UserPrompts
     libraryWatch_.setInterval(kLibraryWatchMs);
     connect(&libraryWatch_, &QTimer::timeout, this, &HostWindow::watchLibrary);
 
-    reloadSources();
+    adoptHostSelection();
     libraryShape_ = libraryShapeOf(*app_);
     libraryWatch_.start();
     updateEncoderActions();
@@ -193,6 +193,7 @@ void HostWindow::connectParts() {
     connect(sources_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) { playlistChosen(index); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        rememberViewSelection();
         pushSelection();
         updateActions();
     });
@@ -384,8 +385,48 @@ void HostWindow::showTracks() {
     if (closing_)
         return;
     trackModel_->setTracks(hasCurrent_ ? songsOf(*app_, current_, search_->text()) : nullptr);
-    pushSelection();  // the reset cleared the table's selection
+    // The reset cleared the table's selection: the view's own comes back.
+    restoreSelection(viewSelection());
     updateStatus();
+}
+
+void HostWindow::rememberViewSelection() {
+    if (!hasCurrent_)
+        return;
+    std::vector<int32_t> selected;
+    for (const ObjectIds& ids : selectedIds())
+        selected.push_back(ids.track);
+    viewSelections_[{current_.ids.source, current_.ids.playlist}] = std::move(selected);
+}
+
+std::vector<int32_t> HostWindow::viewSelection() const {
+    if (!hasCurrent_)
+        return {};
+    const auto found = viewSelections_.find({current_.ids.source, current_.ids.playlist});
+    return found != viewSelections_.end() ? found->second : std::vector<int32_t>{};
+}
+
+void HostWindow::adoptHostSelection() {
+    std::shared_ptr<IITTrackCollection> selected;
+    ObjectIds view;
+    if (app_->get_SelectedTracks(selected) == S_OK) {
+        for (const auto& track : tracksOf(selected)) {
+            const ObjectIds ids = idsOf(*track);
+            if (view.playlist == 0)
+                view = ObjectIds{ids.source, ids.playlist, 0, 0};
+            if (ids.source == view.source && ids.playlist == view.playlist)
+                viewSelections_[{view.source, view.playlist}].push_back(ids.track);
+        }
+    }
+    // The first playlist shown on the way must not replace the host's
+    // selection with its own empty one.
+    adopting_ = view.playlist != 0;
+    reloadSources();
+    adopting_ = false;
+    if (view.playlist != 0 && !(hasCurrent_ && current_.ids == view))
+        showPlaylist(view);
+    else
+        pushSelection();
 }
 
 void HostWindow::reloadTracks(bool forgetCache) {
@@ -434,7 +475,7 @@ std::vector<ObjectIds> HostWindow::selectedIds() const {
 // The host's selection is the table's, at once, with the ids of the
 // playlist shown (the tracks are reached through it).
 void HostWindow::pushSelection() {
-    if (closing_ || !control_)
+    if (closing_ || !control_ || adopting_)
         return;
     std::vector<std::shared_ptr<IITTrack>> tracks;
     std::vector<ObjectIds> ids;

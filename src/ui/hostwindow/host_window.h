@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -103,6 +104,13 @@ class HostWindow : public QMainWindow {
     void showTracks();
     void pushSelection();
     void restoreSelection(const std::vector<int32_t>& trackIds);
+    // Each playlist view keeps the rows the person selected in it: they are
+    // remembered at every change and given back when the view is shown again.
+    void rememberViewSelection();
+    std::vector<int32_t> viewSelection() const;
+    // A window opened on a host that has a selection (a host restarted)
+    // shows that selection's playlist with its rows selected.
+    void adoptHostSelection();
     std::vector<int> selectedRows() const;
     std::vector<ObjectIds> selectedIds() const;
     void updateStatus();
@@ -150,6 +158,8 @@ class HostWindow : public QMainWindow {
     std::vector<QAction*> encoderActions_;
     // The host's selection as last set here; none before the first.
     std::optional<std::vector<ObjectIds>> pushedSelection_;
+    // The selected track ids of each playlist view, by source and playlist id.
+    std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> viewSelections_;
     PlaylistEntry current_;
     bool hasCurrent_ = false;
     std::unique_ptr<ImportJob> import_;
@@ -160,8 +170,9 @@ class HostWindow : public QMainWindow {
     QTimer convertWatch_;
     QTimer libraryWatch_;
     std::tuple<int32_t, int32_t, int32_t> libraryShape_{-1, -1, -1};
-    bool busy_ = false;     // slow host work runs aside (runAside)
-    bool closing_ = false;  // the host quits (or has quit): nothing more is asked of it
+    bool adopting_ = false;  // the host's own selection is being shown: not pushed back
+    bool busy_ = false;      // slow host work runs aside (runAside)
+    bool closing_ = false;   // the host quits (or has quit): nothing more is asked of it
 };
 
 }  // namespace hostwindow

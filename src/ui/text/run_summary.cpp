@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ui/text/skipped_songs.h"
 #include "ui/text/ui_strings.h"
 
 namespace {
@@ -23,6 +24,17 @@ std::string moreSongsLine(size_t more) {
 }
 
 }  // namespace
+
+std::vector<NotProcessedSong> withSkippedSongs(const std::vector<SelectedSong>& selection,
+                                               const std::vector<NotProcessedSong>& givenUp) {
+    std::vector<NotProcessedSong> songs;
+    for (const SelectedSong& song : selection) {
+        if (songIsSkipped(song))
+            songs.push_back({song.title, song.artist, song.action});
+    }
+    songs.insert(songs.end(), givenUp.begin(), givenUp.end());
+    return songs;
+}
 
 std::string notProcessedReasonText(int32_t reason) {
     switch (reason) {

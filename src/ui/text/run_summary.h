@@ -14,6 +14,14 @@ struct NotProcessedSong {
     int32_t reason = 0;  // an action code from 4 up
 };
 
+struct SelectedSong;
+
+// The songs a run of selected songs did not process: first those of its
+// selection it left alone (their decided action as the reason), then those
+// it gave up on.
+std::vector<NotProcessedSong> withSkippedSongs(const std::vector<SelectedSong>& selection,
+                                               const std::vector<NotProcessedSong>& givenUp);
+
 // The sentence that explains a reason; reasons without one of their own
 // read "The following song could not be processed."
 std::string notProcessedReasonText(int32_t reason);

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kColumns = 2;
 constexpr int kCompareChars = 512;
+// Where a row keeps the reason its song would be skipped.
+constexpr int kSkipReasonRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -46,8 +48,9 @@ void DetailsList::refill(const std::vector<Row>& rows) {
     setRowCount(0);
     setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        setItem(r, 0, new QTableWidgetItem(rows[static_cast<size_t>(r)].title));
-        setItem(r, 1, new QTableWidgetItem(rows[static_cast<size_t>(r)].artist));
+        setItem(r, 0, new QTableWidgetItem);
+        setItem(r, 1, new QTableWidgetItem);
+        showRow(r, rows[static_cast<size_t>(r)]);
     }
     sortColumn_ = 0;
     directions_[0] = SORT_ASCENDING;
@@ -90,24 +93,54 @@ QString DetailsList::text(int row, int column) const {
     return cell != nullptr ? cell->text() : QString();
 }
 
+QString DetailsList::skipReason(int row) const {
+    const QTableWidgetItem* cell = item(row, 0);
+    return cell != nullptr ? cell->data(kSkipReasonRole).toString() : QString();
+}
+
+DetailsList::Row DetailsList::rowAt(int row) const {
+    return {text(row, 0), text(row, 1), skipReason(row)};
+}
+
+void DetailsList::showRow(int row, const Row& shown) {
+    const bool skipped = !shown.skipReason.isEmpty();
+    const QString tip = skipped ? QStringLiteral("Skipped: ") + shown.skipReason : QString();
+    QColor colour = palette().color(QPalette::Text);
+    if (skipped)
+        colour.setAlpha(140);
+    const QString texts[] = {shown.title, shown.artist};
+    for (int c = 0; c < kColumns; ++c) {
+        QTableWidgetItem* cell = item(row, c);
+        cell->setText(texts[c]);
+        cell->setData(kSkipReasonRole, shown.skipReason);
+        cell->setToolTip(tip);
+        cell->setData(Qt::AccessibleDescriptionRole, tip);
+        cell->setForeground(colour);
+        QFont font = cell->font();
+        font.setItalic(skipped);
+        cell->setFont(font);
+    }
+}
+
 void DetailsList::sortNow() {
     // Sorted here rather than by the view, so that the comparison is the
-    // list's own and equal rows keep their order.
+    // list's own and equal rows keep their order. The songs to enhance stay
+    // above the skipped ones.
     std::vector<Row> rows;
     rows.reserve(static_cast<size_t>(rowCount()));
     for (int r = 0; r < rowCount(); ++r)
-        rows.push_back({text(r, 0), text(r, 1)});
+        rows.push_back(rowAt(r));
     const bool descending = directions_[static_cast<size_t>(sortColumn_)] == SORT_DESCENDING;
     const int column = sortColumn_;
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        if (a.skipReason.isEmpty() != b.skipReason.isEmpty())
+            return a.skipReason.isEmpty();
         const int order =
             column == 0 ? compareListTexts(a.title, b.title) : compareListTexts(a.artist, b.artist);
         return descending ? order > 0 : order < 0;
     });
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        item(r, 0)->setText(rows[static_cast<size_t>(r)].title);
-        item(r, 1)->setText(rows[static_cast<size_t>(r)].artist);
-    }
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        showRow(r, rows[static_cast<size_t>(r)]);
 }
 
 void DetailsList::resizeEvent(QResizeEvent* event) {

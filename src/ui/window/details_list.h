@@ -1,8 +1,10 @@
 #pragma once
 
-// The main window's list of the selected songs that would be enhanced: name
-// and artist, sorted by a column header click, in the skin's colours, and
-// never showing a selection of its own.
+// The main window's list of the selected songs: those that would be
+// enhanced, then those a run would skip, marked (dimmed, in italics) with the
+// reason on hover. Name and artist, sorted by a column header click within
+// each of the two groups, in the skin's colours, and never showing a
+// selection of its own.
 
 #include <QColor>
 #include <QTableWidget>
@@ -23,6 +25,8 @@ class DetailsList : public QTableWidget {
     struct Row {
         QString title;
         QString artist;
+        // Why a run would leave the song alone; empty for a song it enhances.
+        QString skipReason;
     };
     // Replaces the rows and sorts them by the first column, ascending.
     void refill(const std::vector<Row>& rows);
@@ -35,12 +39,16 @@ class DetailsList : public QTableWidget {
     SortDirection direction(int column) const { return directions_.at(column); }
     // Texts of a row, as shown.
     QString text(int row, int column) const;
+    // The reason the row's song would be skipped; empty for one to enhance.
+    QString skipReason(int row) const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void sortNow();
+    Row rowAt(int row) const;
+    void showRow(int row, const Row& shown);
 
     int sortColumn_ = 0;
     std::array<SortDirection, 2> directions_ = {SORT_NONE, SORT_NONE};

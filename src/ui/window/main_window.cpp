@@ -77,6 +77,11 @@ MainWindow::MainWindow(ZelgState& ui) : QWidget(nullptr), ui_(ui) {
     percentage_->setObjectName(QStringLiteral("percentageText"));
     percentage_->setAutoFillBackground(true);
     percentage_->hide();
+    skippedLine_ = new QLabel(this);
+    skippedLine_->setObjectName(QStringLiteral("skippedSongsLine"));
+    // The window shows its tooltip (the reasons) and takes its clicks.
+    skippedLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    skippedLine_->hide();
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] { itunesZelgOnTimer(ui_); });
 }
@@ -133,14 +138,22 @@ void MainWindow::onProcessingFinished() {
     // A run stopped by the shutdown ends without its summary.
     if (ui_.shutdownDone || ui_.engine == nullptr)
         return;
-    const std::string summary = finishedRunSummary(notProcessedSongsOf(ui_.engine));
+    int32_t outcome = RUN_OUTCOME_NONE;
+    itunesZelpProcessGetOutcome(ui_.engine, outcome);
+    noteRunEnd(outcome);
+    const std::vector<SelectedSong> selection = std::move(runSelection_);
+    runSelection_.clear();
+    const std::string summary =
+        finishedRunSummary(withSkippedSongs(selection, notProcessedSongsOf(ui_.engine)));
     if (!summary.empty())
         showMessageBox(this, QString::fromStdString(summary));
     int32_t processed = 0;
     itunesZelp_LastProcessedGetCount(ui_.engine, processed);
     int bringUp = 0;
     itunesZelpSettingsGetBringUpPlayback(ui_.engine, bringUp);
-    if (processed > 0 && bringUp != 0 && !ui_.shutdownDone) {
+    // A stopped run shows what it did in the status lines; comparing is for
+    // a run that went through its list.
+    if (outcome == RUN_OUTCOME_FINISHED && processed > 0 && bringUp != 0 && !ui_.shutdownDone) {
         if (dialogs_.playback)
             dialogs_.playback();
         else
@@ -161,11 +174,13 @@ void MainWindow::onIssue(uintptr_t code, intptr_t textPointer) {
 
 // ---- Skin ----
 
-bool MainWindow::loadMainSkin(const QString& skinsFolder, const QString& name) {
+bool MainWindow::loadMainSkin(const QString& skinsFolder, const QString& name, QString* failure) {
     std::unique_ptr<SkinObject> loaded;
     QString message;
     if (skinLoadMain(skinsFolder, name, loaded, message) != OKAY) {
-        if (!message.isEmpty())
+        if (failure != nullptr)
+            *failure = message;
+        else if (!message.isEmpty())
             showMessageBox(this, message);
         return false;
     }
@@ -197,8 +212,28 @@ void MainWindow::applySkin() {
         percentage_->setPalette(colours);
         percentage_->setVisible(!percent->textRect.isEmpty());
     }
+    placeSkippedLine();
     setMask(skin_->windowShape());
     update();
+}
+
+void MainWindow::placeSkippedLine() {
+    // Just under the second status line, in its font and a dimmer colour.
+    const SkinElement* status = skin_->element(MAIN_TEXT_STATUS2);
+    if (status == nullptr || status->textRect.isEmpty()) {
+        skippedLine_->setGeometry(QRect());
+        return;
+    }
+    const QRect line = status->textRect;
+    skippedLine_->setGeometry(line.translated(0, line.height() + 2));
+    QFont font = skippedLine_->font();
+    font.setPixelSize(status->fontSize > 0 ? status->fontSize : 12);
+    skippedLine_->setFont(font);
+    QColor colour = status->colour;
+    colour.setAlpha(190);
+    QPalette colours = skippedLine_->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    skippedLine_->setPalette(colours);
 }
 
 void MainWindow::dropSkin() {
@@ -282,9 +317,21 @@ int MainWindow::toProcessCount() const {
     return count;
 }
 
+int MainWindow::selectedCount() const {
+    int count = 0;
+    if (ui_.engine != nullptr)
+        itunesZelpSelectionGetCount(ui_.engine, SELECTION_COUNT_SELECTED, count);
+    return count;
+}
+
 void MainWindow::startRun(int runKind) {
-    if (itunesZelpProcessStart(ui_.engine, runKind) != OKAY)
+    runSelection_ = runKind == RUN_SELECTED_SONGS ? selection_ : std::vector<SelectedSong>{};
+    runEnd_ = {};
+    failureNoted_ = false;
+    if (itunesZelpProcessStart(ui_.engine, runKind) != OKAY) {
+        runSelection_.clear();
         trace("itunesZelgClick: the run could not be started");
+    }
 }
 
 void MainWindow::clickAt(QPoint point) {
@@ -306,10 +353,12 @@ void MainWindow::clickAt(QPoint point) {
             }
             break;
         case MAIN_REGION_SELECTED:
+            // With songs selected that cannot be enhanced the button is
+            // greyed and the status lines say why: nothing happens.
             if (idle) {
                 if (toProcessCount() > 0)
                     startRun(RUN_SELECTED_SONGS);
-                else
+                else if (selectedCount() == 0)
                     showMessageBox(this, text(STR_SELECT_A_SONG_FIRST));
             }
             break;
@@ -436,7 +485,9 @@ QString MainWindow::tooltipAt(QPoint point) const {
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = tooltipAt(help->pos());
+        QString tip = tooltipAt(help->pos());
+        if (skippedLine_->isVisible() && skippedLine_->geometry().contains(help->pos()))
+            tip = skippedLine_->toolTip();
         if (tip.isEmpty())
             QToolTip::hideText();
         else

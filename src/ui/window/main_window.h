@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/window_messages.h"
+#include "ui/text/skipped_songs.h"
+#include "ui/text/status_lines.h"
 #include "ui/window/dialog_hooks.h"
 
 class DetailsList;
@@ -35,9 +37,9 @@ class MainWindow : public QWidget, public MessageWindow {
     intptr_t handleMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
 
     // Loads the main skin `name`; on a failure shows its message (when it
-    // has one) and keeps the current skin. Placement and size follow the
-    // new skin.
-    bool loadMainSkin(const QString& skinsFolder, const QString& name);
+    // has one; into `failure` instead of a box when that is given) and keeps
+    // the current skin. Placement and size follow the new skin.
+    bool loadMainSkin(const QString& skinsFolder, const QString& name, QString* failure = nullptr);
     SkinObject* skin() const { return skin_.get(); }
     // The name of the main skin loaded last (the playback skin goes with it).
     const QString& skinName() const { return skinName_; }
@@ -45,6 +47,9 @@ class MainWindow : public QWidget, public MessageWindow {
 
     DetailsList* detailsList() const { return detailsList_; }
     QLabel* percentageText() const { return percentage_; }
+    // The line under the status lines that says how many selected songs a
+    // run would skip (its tooltip says why); hidden when none would be.
+    QLabel* skippedSongsLine() const { return skippedLine_; }
     QTimer& timer() { return timer_; }
     DialogHooks& dialogs() { return dialogs_; }
 
@@ -90,12 +95,34 @@ class MainWindow : public QWidget, public MessageWindow {
     void trace(const std::string& line) const;
     void applySkin();
     int toProcessCount() const;
+    int selectedCount() const;
+    // How the run that just ended is shown until the person selects other
+    // songs or starts another run: stopped or failed, and how many songs it
+    // enhanced.
+    void noteRunEnd(int32_t outcome);
+    // A failed run ends without the finished message: the tick notices it.
+    void noticeFailedRun(int32_t state);
+    // The idle lines: the run-end lines while they stand, else the
+    // selection's.
+    StatusLines idleLines();
+    void showSkippedLine(bool shown);
+    void placeSkippedLine();
 
     ZelgState& ui_;
     std::unique_ptr<SkinObject> skin_;
     QString skinName_;
     DetailsList* detailsList_ = nullptr;
     QLabel* percentage_ = nullptr;
+    QLabel* skippedLine_ = nullptr;
+    // The analysed selection as last shown, and as it stood when a run of
+    // the selected songs was started (its skipped songs join the summary).
+    std::vector<SelectedSong> selection_;
+    std::vector<SelectedSong> runSelection_;
+    // The lines of the run that ended last, shown while the selection is the
+    // one it had then (runEndSerial_); empty when not shown.
+    StatusLines runEnd_;
+    int32_t runEndSerial_ = 0;
+    bool failureNoted_ = false;
     QTimer timer_;
     DialogHooks dialogs_;
     // Tooltip texts by the region they are bound to, in the tools' order.

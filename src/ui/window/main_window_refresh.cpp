@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <vector>
 
+#include "engine/process_results.h"
 #include "engine/process_run.h"
 #include "engine/selection_analysis.h"
 #include "engine/zelp_engine.h"
@@ -10,6 +11,8 @@
 #include "ui/skin/skin_object.h"
 #include "ui/text/engine_readouts.h"
 #include "ui/text/progress_display.h"
+#include "ui/text/run_outcome.h"
+#include "ui/text/skipped_songs.h"
 #include "ui/text/status_lines.h"
 #include "ui/window/button_images.h"
 #include "ui/window/details_list.h"
@@ -18,20 +21,17 @@
 
 namespace {
 
-// The songs of the selection that a run would enhance (actions 1 to 3),
-// named; in selection order.
-std::vector<DetailsList::Row> rowsToEnhance(ZelpEngine* engine) {
-    int count = 0;
-    itunesZelpSelectionGetCount(engine, SELECTION_COUNT_SELECTED, count);
+// The named songs of the selection: those a run would enhance, and those it
+// would skip with the reason; in selection order.
+std::vector<DetailsList::Row> listRows(const std::vector<SelectedSong>& songs) {
     std::vector<DetailsList::Row> rows;
-    for (int i = 0; i < count; ++i) {
-        std::string title, artist, album;
-        int action = 0;
-        if (itunesZelpSelectionGetSong(engine, i, title, artist, album, action) != OKAY)
+    for (const SelectedSong& song : songs) {
+        if (song.title.empty() || song.action == 0)
             continue;
-        if (title.empty() || action < 1 || action > 3)
-            continue;
-        rows.push_back({QString::fromStdString(title), QString::fromStdString(artist)});
+        const QString reason =
+            songIsSkipped(song) ? QString::fromStdString(skipReasonText(song.action)) : QString();
+        rows.push_back(
+            {QString::fromStdString(song.title), QString::fromStdString(song.artist), reason});
     }
     return rows;
 }
@@ -56,9 +56,54 @@ bool MainWindow::refreshDetailsList() {
     int changed = 0;
     if (itunesZelpSelectionChanged(ui_.engine, changed) != OKAY)
         return false;
-    if (changed != 0)
-        detailsList_->refill(rowsToEnhance(ui_.engine));
+    if (changed == 0)
+        return true;
+    selection_ = selectedSongsOf(ui_.engine);
+    detailsList_->refill(listRows(selection_));
+    skippedLine_->setText(QString::fromStdString(::skippedSongsLine(selection_)));
+    skippedLine_->setToolTip(QString::fromStdString(skippedReasonsText(selection_)));
     return true;
+}
+
+void MainWindow::noteRunEnd(int32_t outcome) {
+    int32_t enhanced = 0;
+    itunesZelp_LastProcessedGetCount(ui_.engine, enhanced);
+    RunProgress run;
+    readRunProgress(ui_.engine, run);
+    runEnd_ = runEndStatusLines(outcome, enhanced, run.count);
+    itunesZelpSelectionGetSerial(ui_.engine, runEndSerial_);
+}
+
+void MainWindow::noticeFailedRun(int32_t state) {
+    if (state != STATE_IDLE) {
+        runEnd_ = {};
+        failureNoted_ = false;
+        return;
+    }
+    int32_t outcome = RUN_OUTCOME_NONE;
+    if (failureNoted_ || itunesZelpProcessGetOutcome(ui_.engine, outcome) != OKAY ||
+        outcome != RUN_OUTCOME_FAILED)
+        return;
+    failureNoted_ = true;
+    runSelection_.clear();
+    noteRunEnd(outcome);
+}
+
+StatusLines MainWindow::idleLines() {
+    if (!runEnd_.line1.empty()) {
+        int32_t serial = 0;
+        itunesZelpSelectionGetSerial(ui_.engine, serial);
+        if (serial == runEndSerial_)
+            return runEnd_;
+        runEnd_ = {};
+    }
+    return idleStatusLines(selectionSummaryOf(ui_.engine));
+}
+
+void MainWindow::showSkippedLine(bool shown) {
+    const bool visible = shown && !skippedLine_->text().isEmpty() && skippedLine_->width() > 0;
+    if (skippedLine_->isVisible() != visible)
+        skippedLine_->setVisible(visible);
 }
 
 bool MainWindow::refreshStatusLines() {
@@ -67,13 +112,18 @@ bool MainWindow::refreshStatusLines() {
     RunProgress run;
     if (!readRunProgress(ui_.engine, run))
         return false;
+    noticeFailedRun(run.state);
     StatusLines lines;
     if (run.state == STATE_IDLE) {
         // The playback window sets the lines itself while it is open.
-        if (ui_.playbackOpen)
+        if (ui_.playbackOpen) {
+            showSkippedLine(false);
             return true;
-        lines = idleStatusLines(selectionSummaryOf(ui_.engine));
+        }
+        lines = idleLines();
+        showSkippedLine(runEnd_.line1.empty());
     } else {
+        showSkippedLine(false);
         lines = processingStatusLines(run.state, run.count, run.index, run.title);
     }
     setStatusLines(QString::fromStdString(lines.line1), QString::fromStdString(lines.line2));

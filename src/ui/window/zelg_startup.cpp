@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QThread>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,7 @@ void resetState(ZelgState& ui) {
     ui.lastPercent = 0;
     ui.startupBegan = true;
     ui.shutdownDone = false;
+    ui.startFailure.clear();
 }
 
 // Error reports reach the user in the message window. A report from another
@@ -109,7 +111,7 @@ bool initEngine(ZelgState& ui) {
     zelgTrace(ui, "itunesZelgInit: Calling itunesZelgDlgWaitClose");
     closeInitializingWindow(ui);
     if (hostStarted == 0) {
-        showMessageBox(ui.mainWindow, QString::fromStdString(uiString(STR_HOST_NOT_STARTED)));
+        ui.startFailure = uiString(STR_HOST_NOT_STARTED);
         return false;
     }
     return true;
@@ -119,8 +121,29 @@ bool initMainSkin(ZelgState& ui) {
     std::string skins;
     if (itunesZelpGetFolder(FOLDER_SKINS, skins) != OKAY)
         return false;
-    return ui.mainWindow->loadMainSkin(QString::fromStdString(skins),
-                                       QString::fromLatin1(kDefaultSkinName));
+    QString failure;
+    if (ui.mainWindow->loadMainSkin(QString::fromStdString(skins),
+                                    QString::fromLatin1(kDefaultSkinName), &failure))
+        return true;
+    ui.startFailure = failure.toStdString();
+    return false;
+}
+
+// The start's failure in one text: the line that says so, then what the
+// start found and what the message window shows. The message window closes:
+// one box at a time.
+QString startFailureText(ZelgState& ui) {
+    QString reasons = QString::fromStdString(ui.startFailure);
+    if (ui.messageWindow != nullptr) {
+        const QString shown = ui.messageWindow->text().trimmed();
+        if (!shown.isEmpty())
+            reasons += (reasons.isEmpty() ? "" : "\n") + shown;
+    }
+    closeMessageWindow(ui);
+    QString text = QStringLiteral("iZEL execution failed.");
+    if (!reasons.isEmpty())
+        text += "\n\n" + reasons;
+    return text;
 }
 
 void bringUpWindowFirstTime(ZelgState& ui) {
@@ -178,7 +201,9 @@ int itunesZelgInit(ZelgState& ui, int& success) {
 bool itunesZelgCreate(ZelgState& ui) {
     int success = 0;
     if (itunesZelgInit(ui, success) != OKAY || success == 0) {
-        showMessageBox(ui.mainWindow, QStringLiteral("iZEL execution failed."));
+        const QString failure = startFailureText(ui);
+        std::fprintf(stderr, "izel: %s\n", failure.toStdString().c_str());
+        showMessageBox(ui.mainWindow, failure);
         itunesZelgShutdown(ui);
         return false;
     }
@@ -276,7 +301,7 @@ int itunesZelgMain() {
     ui.mainWindow = &window;
     TerminationSignals endRequests(ui);
     if (!itunesZelgCreate(ui))
-        return 0;
+        return kZelgStartFailedExit;
     const int code = QApplication::exec();
     itunesZelgShutdown(ui);
     return code;

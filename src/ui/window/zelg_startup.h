@@ -14,8 +14,14 @@ inline constexpr const char* kInstanceLockName = "{F13E6209-D324-4cfe-B6FD-1EF28
 // program. OKAY with success 1 only when every step succeeded.
 int itunesZelgInit(ZelgState& ui, int& success);
 
+// The program's exit status when the window could not start (as the
+// command line's "could not start").
+inline constexpr int kZelgStartFailedExit = 3;
+
 // What creating the main window does: the start-up sequence, and when it
-// fails "iZEL execution failed." and the shutdown. True when the window runs.
+// fails the shutdown and one box, "iZEL execution failed." with the reasons
+// the start found (its own and the message window's texts, which window is
+// closed first), also written to stderr. True when the window runs.
 bool itunesZelgCreate(ZelgState& ui);
 
 // Tears everything down in order (timer, watcher, a running run, the window

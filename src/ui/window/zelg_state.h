@@ -59,6 +59,11 @@ struct ZelgState {
     int animationFrame = kFirstAnimationFrame;
     int lastPercent = 0;
 
+    // Why the start failed, when a step of it knows (the host could not be
+    // brought up, the skin could not be read); told once, with the texts the
+    // message window shows, in the start's one failure box and on stderr.
+    std::string startFailure;
+
     // Start-up has begun (shutdown then saves the window position), and
     // shutdown has run (a second call does nothing).
     bool startupBegan = false;

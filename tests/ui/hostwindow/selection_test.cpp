@@ -105,3 +105,59 @@ TEST_F(HostWindowSelectionTest, SelectionSurvivesAReload) {
     EXPECT_EQ(selected, (QStringList{"Alpha", "Bravo"}));
     EXPECT_EQ(hostSelection(), before);
 }
+
+namespace {
+
+QStringList selectedNames(hostwindow::HostWindow* window) {
+    QStringList names;
+    auto* model = window->trackModel();
+    for (const QModelIndex& index : window->trackView()->selectionModel()->selectedRows())
+        names << model->data(model->index(index.row(), hostwindow::ColumnName)).toString();
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+// Every playlist view keeps its own selection: all of a playlist selected,
+// the library shown (nothing selected there, nor in the host, and nothing
+// for a run to enhance), the playlist again: its songs are selected again,
+// in the window and in the host. A window opened anew on the host (as after
+// a restart) shows the host's selection in its playlist.
+TEST_F(HostWindowSelectionTest, EachViewKeepsItsSelectionAndANewWindowShowsTheHosts) {
+    hostWindow->trackView()->selectAll();
+    ASSERT_EQ(hostSelection().size(), 4u);
+    ASSERT_TRUE(hostWindow->showPlaylist({songs[0].sourceId, songs[0].playlistId, 0, 0}));
+    EXPECT_TRUE(hostWindow->trackView()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(hostSelection().empty());
+    ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
+    EXPECT_EQ(selectionCount(&engine, SELECTION_COUNT_TO_PROCESS), 0);
+
+    ASSERT_TRUE(hostWindow->showPlaylist({trip.sourceId, trip.playlistId, 0, 0}));
+    EXPECT_EQ(selectedNames(hostWindow), (QStringList{"Alpha", "Bravo", "Delta", "Echo"}));
+    const std::vector<TrackIds> selected = hostSelection();
+    ASSERT_EQ(selected.size(), 4u);
+    EXPECT_EQ(selected[0].playlistId, trip.playlistId);
+    ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
+    EXPECT_EQ(selectionCount(&engine, SELECTION_COUNT_TO_PROCESS), 4);
+
+    // A smaller selection in the playlist, the library with a song of its own
+    // selected, and back.
+    selectRows({1});  // Bravo
+    ASSERT_TRUE(hostWindow->showPlaylist({songs[0].sourceId, songs[0].playlistId, 0, 0}));
+    selectRows({2});
+    ASSERT_TRUE(hostWindow->showPlaylist({trip.sourceId, trip.playlistId, 0, 0}));
+    EXPECT_EQ(selectedNames(hostWindow), QStringList{"Bravo"});
+    ASSERT_TRUE(hostWindow->showPlaylist({songs[0].sourceId, songs[0].playlistId, 0, 0}));
+    EXPECT_EQ(selectedNames(hostWindow), QStringList{"Charlie"});
+    ASSERT_TRUE(hostWindow->showPlaylist({trip.sourceId, trip.playlistId, 0, 0}));
+
+    auto* reopened = new hostwindow::HostWindow(
+        context->application(), std::make_unique<hwtest::RecordingPrompts>(prompts));
+    EXPECT_EQ(reopened->currentPlaylist().ids,
+              (hostwindow::ObjectIds{trip.sourceId, trip.playlistId, 0, 0}));
+    EXPECT_EQ(selectedNames(reopened), QStringList{"Bravo"});
+    ASSERT_EQ(hostSelection().size(), 1u);
+    EXPECT_EQ(hostSelection()[0].trackId, songs[1].trackId);
+    delete reopened;
+}

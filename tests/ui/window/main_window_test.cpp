@@ -93,8 +93,12 @@ TEST_F(MainWindowTest, StatusLinesFollowTheSelection) {
         select(c.songs());
         EXPECT_TRUE(waitForStatus(c.expected)) << statusLines().toStdString();
     }
-    // The selection emptied keeps what was analysed last; a fresh window with
-    // nothing selected asks for a song.
+    // Nothing selected any more: nothing to enhance, rather than the songs
+    // selected before.
+    select({});
+    EXPECT_TRUE(waitForStatus(QString::fromStdString(uiString(1204)) + "|"))
+        << statusLines().toStdString();
+    EXPECT_FALSE(visible(MAIN_SELECTED_READY));
 }
 
 TEST_F(MainWindowTest, NothingSelectedAsksForASong) {
@@ -107,6 +111,15 @@ TEST_F(MainWindowTest, NothingSelectedAsksForASong) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().empty(); }, 5000));
     EXPECT_EQ(boxes.texts()[0], "First you must select a song from within " +
                                     QString(kMediaHostName) + "\nthat you would like to enhance.");
+    EXPECT_EQ(ui.engine->state.load(), STATE_IDLE);
+
+    // A song selected that cannot be enhanced: the greyed button does
+    // nothing (the status lines already say why).
+    select({addSong("Done", Content::Signed)});
+    ASSERT_TRUE(waitForStatus("Selected song has already been|enhanced with iZEL."));
+    click(testskin::kSelected);
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(ui.engine->state.load(), STATE_IDLE);
 }
 
@@ -249,25 +262,30 @@ TEST_F(MainWindowTest, DetailsListShowsTheSongsToEnhanceSortedByHeader) {
     select({addSong("beta"), addSong("Alpha"), addSong("Gone", Content::Absent), addSong("gamma"),
             addSong("Done", Content::Signed)});
     DetailsList* list = window->detailsList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 5; }, 20000));
     auto column = [&](int c) {
         QStringList texts;
         for (int r = 0; r < list->rowCount(); ++r)
             texts << list->text(r, c);
         return texts;
     };
-    EXPECT_EQ(column(0), (QStringList{"Alpha", "beta", "gamma"}));
-    EXPECT_EQ(column(1), (QStringList{"Artist Alpha", "Artist beta", "Artist gamma"}));
+    // The songs to enhance first, then the skipped ones; each group sorted.
+    EXPECT_EQ(column(0), (QStringList{"Alpha", "beta", "gamma", "Done", "Gone"}));
+    EXPECT_EQ(column(1), (QStringList{"Artist Alpha", "Artist beta", "Artist gamma", "Artist Done",
+                                      "Artist Gone"}));
+    EXPECT_EQ(list->skipReason(2), "");
+    EXPECT_EQ(list->skipReason(4), "file missing");
     EXPECT_EQ(list->horizontalHeaderItem(0)->text(), "Name");
     EXPECT_EQ(list->horizontalHeaderItem(1)->text(), "Artist");
     EXPECT_EQ(list->geometry(), skin().element(MAIN_TEXT_DETAILS_LIST)->textRect);
 
     list->sortByColumn(0);  // the first column was ascending: now descending
-    EXPECT_EQ(column(0), (QStringList{"gamma", "beta", "Alpha"}));
+    EXPECT_EQ(column(0), (QStringList{"gamma", "beta", "Alpha", "Gone", "Done"}));
+    EXPECT_EQ(list->skipReason(3), "file missing");
     list->sortByColumn(1);  // a new column starts ascending
-    EXPECT_EQ(column(0), (QStringList{"Alpha", "beta", "gamma"}));
+    EXPECT_EQ(column(0), (QStringList{"Alpha", "beta", "gamma", "Done", "Gone"}));
     list->sortByColumn(1);
-    EXPECT_EQ(column(0), (QStringList{"gamma", "beta", "Alpha"}));
+    EXPECT_EQ(column(0), (QStringList{"gamma", "beta", "Alpha", "Gone", "Done"}));
 
     // The user cannot select a row.
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);

@@ -93,4 +93,26 @@ TEST_F(Screenshots, EveryState) {
                                     .adjusted(-24, -24, 24, 24));
 }
 
+// The states around a run: the selected songs a run will skip (the line
+// under the status and the marked rows), and a stopped run.
+TEST_F(Screenshots, SkippedSongsAndAStoppedRun) {
+    ModalCatcher boxes;
+    ASSERT_TRUE(start());
+    window->move(120, 120);
+    select({addSong("Blue in Green"), addSong("So What", decisiontest::Content::Signed),
+            addSong("Flamenco Sketches", decisiontest::Content::Plain, "wav"),
+            addSong("All Blues")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->skippedSongsLine()->isVisible(); }, 20000));
+    shoot("skipped_songs.png");
+
+    hostFaults().holdConversions(true);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(MAIN_REGION_SELECTED));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(MAIN_STOP_ACTIVE); }, 20000));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(MAIN_REGION_STOP));
+    hostFaults().holdConversions(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return elementText(MAIN_TEXT_STATUS1) == "Processing was stopped."; }, 20000));
+    shoot("stopped.png");
+}
+
 }  // namespace

@@ -172,13 +172,28 @@ TEST_F(StartupTest, AHostThatCannotStartIsNamedAndTheStartFails) {
     hostFaults().failCreation(E_FAIL, 1000);
     ModalCatcher boxes;
     EXPECT_FALSE(start());
-    ASSERT_EQ(boxes.texts().size(), 2u);
-    EXPECT_EQ(boxes.texts()[0], QString::fromStdString(uiString(STR_HOST_NOT_STARTED)));
+    // One box, naming the reason.
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "iZEL execution failed.\n\n" +
+                                    QString::fromStdString(uiString(STR_HOST_NOT_STARTED)));
     EXPECT_TRUE(boxes.texts()[0].contains(kMediaHostName));
-    EXPECT_EQ(boxes.texts()[1], "iZEL execution failed.");
     EXPECT_TRUE(ui.shutdownDone);
     EXPECT_EQ(ui.engine, nullptr);
     EXPECT_FALSE(window->isVisible());
+}
+
+// A start that fails with an issue in the message window (the host's
+// preferences file is missing) shows one box holding both texts; the
+// message window is closed first.
+TEST_F(StartupTest, AFailedStartShowsOneBoxWithTheMessageWindowsTexts) {
+    ASSERT_TRUE(std::filesystem::remove(hostPrefsFolder(HostOptions{}) + "iTunesPrefs.xml"));
+    ModalCatcher boxes;
+    EXPECT_FALSE(start());
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("iZEL execution failed.\n\n"))
+        << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains("preferences file")) << boxes.texts()[0].toStdString();
+    EXPECT_EQ(ui.messageWindow, nullptr);
 }
 
 TEST_F(StartupTest, AMissingSkinFailsTheStartWithItsMessage) {
@@ -186,9 +201,8 @@ TEST_F(StartupTest, AMissingSkinFailsTheStartWithItsMessage) {
     saveWindowPosition(nullptr, 7, 8);
     ModalCatcher boxes;
     EXPECT_FALSE(start());
-    ASSERT_EQ(boxes.texts().size(), 2u);
-    EXPECT_EQ(boxes.texts()[0], "Unable to read main skin bitmaps.");
-    EXPECT_EQ(boxes.texts()[1], "iZEL execution failed.");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "iZEL execution failed.\n\nUnable to read main skin bitmaps.");
     EXPECT_EQ(ui.engine, nullptr);
     EXPECT_FALSE(hostIsRunning());
     // The window was never placed: the saved place stays as it was.
