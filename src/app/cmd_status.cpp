@@ -52,6 +52,10 @@ int cmdStatus(const std::vector<std::string>& args) {
     for (const std::string* line : {&lines.line1, &lines.line2})
         if (!line->empty())
             console.line(*line);
+    int otherFormats = 0;
+    itunesZelpSelectionGetOtherFormatsCount(engine, otherFormats);
+    if (otherFormats > 0)
+        console.line(otherFormatsHint(otherFormats));
     printSongs(console, engine);
     return kExitOk;
 }
