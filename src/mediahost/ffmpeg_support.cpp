@@ -3,7 +3,6 @@
 
 extern "C" {
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 #include <sys/stat.h>
@@ -78,8 +77,6 @@ int updateResampler(SwrPtr& swr, ResamplerInput& input, const AVFrame* frame,
         av_opt_set_int(raw, "linear_interp", 1, 0);
         av_opt_set_double(raw, "cutoff", 0.97, 0);
     }
-    if (rc >= 0 && outFormat == AV_SAMPLE_FMT_S16)
-        av_opt_set_int(raw, "dither_method", SWR_DITHER_TRIANGULAR, 0);
     if (rc >= 0)
         rc = swr_init(raw);
     if (rc < 0) {
