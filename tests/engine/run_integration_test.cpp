@@ -999,7 +999,11 @@ TEST_F(RunIntegrationTest, OtherFormatsAreEnhancedOnlyWithTheirSetting) {
         EXPECT_NE(probed.find("sample_rate=44100"), std::string::npos) << copy << probed;
         EXPECT_NE(probed.find("channels=2"), std::string::npos) << copy << probed;
     }
-    expectNoWavLeft();
+    // The WAV song itself stays; no decoded WAV does.
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root()))
+        if (entry.path().extension() == ".wav") {
+            EXPECT_EQ(entry.path().string(), at("Ninetysix mono.wav"));
+        }
 }
 
 // A lossless original that is replaced always keeps its backup, whatever
