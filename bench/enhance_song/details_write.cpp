@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[3], std::ios::binary);
         mediahost::ArtworkRec art;
         art.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        art.format = art.bytes.compare(0, 4, "\x89PNG") == 0 ? ITArtworkFormatPNG
-                                                            : ITArtworkFormatJPEG;
+        art.format =
+            art.bytes.compare(0, 4, "\x89PNG") == 0 ? ITArtworkFormatPNG : ITArtworkFormatJPEG;
         artwork.push_back(art);
     }
     TrackInfo info;
@@ -65,11 +65,12 @@ int main(int argc, char** argv) {
         info.name = "Bench Song " + std::to_string(i);
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = cpuMs();
-        const mediahost::DetailsWriteResult r = mediahost::writeTrackDetails(argv[1], info, artwork);
+        const mediahost::DetailsWriteResult r =
+            mediahost::writeTrackDetails(argv[1], info, artwork);
         cpu.push_back(cpuMs() - cpuStart);
-        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                 start)
-                           .count());
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (r.outcome != mediahost::DetailsWrite::kWritten) {
             std::fprintf(stderr, "not written: %s\n", r.why.c_str());
             return 1;

@@ -6,14 +6,14 @@
 #include <optional>
 
 #include "app/commands.h"
-#include "app/help.h"
 #include "app/console.h"
 #include "app/engine_session.h"
 #include "app/exit_codes.h"
+#include "app/help.h"
 #include "engine/selection_analysis.h"
 #include "platform/status.h"
-#include "ui/text/engine_readouts.h"
 #include "ui/text/action_texts.h"
+#include "ui/text/engine_readouts.h"
 #include "ui/text/status_lines.h"
 #include "ui/text/ui_strings.h"
 

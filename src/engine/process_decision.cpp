@@ -116,8 +116,8 @@ bool zelpIsOtherFormat(const std::string& extension) {
 bool zelpIsLosslessSong(const std::string& extension, int bitRateKbps) {
     // AAC stops at 320 kbps: an .m4a above it holds Apple Lossless.
     constexpr int kHighestAacKbps = 320;
-    return extension == "FLAC" || extension == "WAV" || extension == "AIF" ||
-           extension == "AIFF" || (extension == "M4A" && bitRateKbps > kHighestAacKbps);
+    return extension == "FLAC" || extension == "WAV" || extension == "AIF" || extension == "AIFF" ||
+           (extension == "M4A" && bitRateKbps > kHighestAacKbps);
 }
 
 int itunesZelpProcess_OtherFormatsWouldAllow(ZelpEngine* engine, const TrackIds& ids,

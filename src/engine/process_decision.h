@@ -61,8 +61,7 @@ bool zelpIsLosslessSong(const std::string& extension, int bitRateKbps);
 // Whether "Enhance other formats" would let a song refused for its format or
 // its sample rate (action 6 or 12) be enhanced. NOT_OKAY when a host call
 // fails.
-int itunesZelpProcess_OtherFormatsWouldAllow(ZelpEngine* engine, const TrackIds& ids,
-                                             int& allowed);
+int itunesZelpProcess_OtherFormatsWouldAllow(ZelpEngine* engine, const TrackIds& ids, int& allowed);
 
 // True for the actions a run processes (1 to 3).
 constexpr bool zelpActionIsProcessed(int32_t action) {

@@ -33,7 +33,7 @@ constexpr IntSetting kBringUpPlayback{SETTINGS_KEY_USER, "bringUpPlayback", 1, A
 constexpr IntSetting kBackupBeforeReplace{SETTINGS_KEY_USER, "backupBeforeReplace", 1,
                                           Accept::Flag};
 constexpr IntSetting kEnhanceOtherFormats{SETTINGS_KEY_USER, "enhanceOtherFormats", 0,
-                                         Accept::Flag};
+                                          Accept::Flag};
 constexpr IntSetting kScanToggle{SETTINGS_KEY_USER, "scan_toggle", 1, Accept::Flag};
 constexpr IntSetting kLastScanned{SETTINGS_KEY_USER, "last_scanned", 0, Accept::NonNegative};
 constexpr IntSetting kScanFrequency{SETTINGS_KEY_SCAN_FREQUENCY, "", 1209600, Accept::NonNegative};

@@ -18,9 +18,9 @@
 namespace mediahost {
 
 enum class DetailsWrite {
-    kWritten,     // the file carries the details
-    kNotTagged,   // a kind of file the host keeps no details in (WAV, a CD track)
-    kFailed,      // the file could not be written: `why` says so; it is unchanged
+    kWritten,    // the file carries the details
+    kNotTagged,  // a kind of file the host keeps no details in (WAV, a CD track)
+    kFailed,     // the file could not be written: `why` says so; it is unchanged
 };
 
 struct DetailsWriteResult {

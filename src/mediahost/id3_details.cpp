@@ -92,8 +92,9 @@ bool keptFrames(const std::string& head, std::string& kept, int& version, std::s
         return false;
     }
     if ((flags & 0x80) != 0 || (flags & 0x40) != 0 || (flags & 0x10) != 0) {
-        why = "an ID3v2 tag with unsynchronisation, an extended header or a footer is not "
-              "rewritten";
+        why =
+            "an ID3v2 tag with unsynchronisation, an extended header or a footer is not "
+            "rewritten";
         return false;
     }
     const uint32_t end = kHeaderBytes + syncSafe(p + 6);
@@ -104,7 +105,8 @@ bool keptFrames(const std::string& head, std::string& kept, int& version, std::s
                 why = "a frame of the ID3v2 tag does not parse at byte " + std::to_string(at);
                 return false;
             }
-        const bool safe = std::all_of(p + at + 4, p + at + 8, [](unsigned char c) { return c < 0x80; });
+        const bool safe =
+            std::all_of(p + at + 4, p + at + 8, [](unsigned char c) { return c < 0x80; });
         if (version == 4 && !safe) {
             why = "a frame size of the ID3v2.4 tag is not sync-safe at byte " + std::to_string(at);
             return false;
@@ -277,8 +279,8 @@ bool rebuildId3Tag(const std::string& head, const TrackInfo& info,
         out.picturesLeftOut = true;
     }
     if (frames.size() > kMaxId3DetailsBytes) {
-        why = "the details take the ID3v2 tag past " + std::to_string(kMaxId3DetailsBytes) +
-              " bytes";
+        why =
+            "the details take the ID3v2 tag past " + std::to_string(kMaxId3DetailsBytes) + " bytes";
         return false;
     }
     // The old tag's room is kept when the new frames fit into it (so the

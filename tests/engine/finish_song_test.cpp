@@ -153,9 +153,9 @@ TEST_F(FinishSongTest, ValidationChecksTheEnhancedTrackAgainstItsSource) {
         const TrackIds enhanced = importMp3(file, c.kbps);
         // The copy's file takes its details (and grows by their tag) before
         // its size is measured, as in a run.
-        ASSERT_EQ(itunesSdkGetSongDetails(context, original(at(file), 1), music.string() + "/",
-                                          details),
-                  OKAY);
+        ASSERT_EQ(
+            itunesSdkGetSongDetails(context, original(at(file), 1), music.string() + "/", details),
+            OKAY);
         ASSERT_EQ(itunesZelp_ProcessChangeFinalTrackDetails(&engine, enhanced, details,
                                                             CONVERSION_FORMAT_MP3, 1),
                   OKAY);

@@ -891,9 +891,11 @@ TEST_F(RunIntegrationTest, TheCopysFileCarriesItsDetailsAndATinySongWithBigPictu
     std::vector<std::string> pictures;
     for (int i = 0; i < 2; ++i) {
         pictures.push_back((sandbox.root() / ("noise" + std::to_string(i) + ".png")).string());
-        const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i "
-                                 "'nullsrc=s=320x320,geq=random(1)*255:random(1)*255:"
-                                 "random(1)*255' -frames:v 1 '" + pictures.back() + "'";
+        const std::string make =
+            "ffmpeg -nostdin -v error -y -f lavfi -i "
+            "'nullsrc=s=320x320,geq=random(1)*255:random(1)*255:"
+            "random(1)*255' -frames:v 1 '" +
+            pictures.back() + "'";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
     int n = 0;
@@ -903,11 +905,13 @@ TEST_F(RunIntegrationTest, TheCopysFileCarriesItsDetailsAndATinySongWithBigPictu
         const std::string name = "Tiny " + std::to_string(++n);
         const fs::path folder = music / name;
         fs::create_directories(folder);
-        const TrackIds song = importMade(
-            (folder / (name + ".mp3")).string(),
-            "-f lavfi -i 'sine=f=330:d=0.3' -ac 2 -ar 44100 -c:a libmp3lame -b:a 256k "
-            "-metadata title='" + name + "' -metadata artist=Band -metadata album=Record "
-            "-metadata genre=Folk -metadata date=1999 -metadata track=3/9");
+        const TrackIds song =
+            importMade((folder / (name + ".mp3")).string(),
+                       "-f lavfi -i 'sine=f=330:d=0.3' -ac 2 -ar 44100 -c:a libmp3lame -b:a 256k "
+                       "-metadata title='" +
+                           name +
+                           "' -metadata artist=Band -metadata album=Record "
+                           "-metadata genre=Folk -metadata date=1999 -metadata track=3/9");
         for (const std::string& picture : pictures) {
             std::shared_ptr<IITArtwork> artwork;
             ASSERT_EQ(trackOf(song)->AddArtworkFromFile(picture, artwork), S_OK);
@@ -919,9 +923,10 @@ TEST_F(RunIntegrationTest, TheCopysFileCarriesItsDetailsAndATinySongWithBigPictu
         EXPECT_EQ(allIssues(), 0) << traceText();
         ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
         const std::string copy = pathOf(processed(0).enhancedIds);
-        const std::string probed =
-            codecOut("ffprobe -v error -show_entries format_tags:stream=codec_type -of "
-                     "default=noprint_wrappers=1 '" + copy + "'");
+        const std::string probed = codecOut(
+            "ffprobe -v error -show_entries format_tags:stream=codec_type -of "
+            "default=noprint_wrappers=1 '" +
+            copy + "'");
         for (const char* expected : {"TAG:artist=Band", "TAG:album=Record", "TAG:genre=Folk",
                                      "TAG:track=3", "codec_type=video"})
             EXPECT_NE(probed.find(expected), std::string::npos) << expected << "\n" << probed;
@@ -960,18 +965,18 @@ TEST_F(RunIntegrationTest, OtherFormatsAreEnhancedOnlyWithTheirSetting) {
     };
     std::vector<TrackIds> songs;
     for (const Case& c : cases)
-        songs.push_back(importMade(at(c.file),
-                                 std::string("-f lavfi -i 'sine=f=330:d=1' ") + c.make +
-                                     " -metadata title='" + fs::path(c.file).stem().string() +
-                                     "' -metadata artist=Band -metadata album=Record"));
+        songs.push_back(
+            importMade(at(c.file), std::string("-f lavfi -i 'sine=f=330:d=1' ") + c.make +
+                                       " -metadata title='" + fs::path(c.file).stem().string() +
+                                       "' -metadata artist=Band -metadata album=Record"));
     select(songs);
     auto expectActions = [&](int Case::*action) {
         for (size_t i = 0; i < songs.size(); ++i) {
             std::string title, artist, album;
             int got = 0;
-            ASSERT_EQ(itunesZelpSelectionGetSong(&engine, static_cast<int>(i), title, artist,
-                                                 album, got),
-                      OKAY);
+            ASSERT_EQ(
+                itunesZelpSelectionGetSong(&engine, static_cast<int>(i), title, artist, album, got),
+                OKAY);
             EXPECT_EQ(got, cases[i].*action) << cases[i].file;
         }
     };
@@ -995,7 +1000,8 @@ TEST_F(RunIntegrationTest, OtherFormatsAreEnhancedOnlyWithTheirSetting) {
         EXPECT_EQ(fs::path(copy).extension(), ".m4a") << copy;
         const std::string probed = codecOut(
             "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of "
-            "default=noprint_wrappers=1 '" + copy + "'");
+            "default=noprint_wrappers=1 '" +
+            copy + "'");
         EXPECT_NE(probed.find("sample_rate=44100"), std::string::npos) << copy << probed;
         EXPECT_NE(probed.find("channels=2"), std::string::npos) << copy << probed;
     }
@@ -1014,8 +1020,8 @@ TEST_F(RunIntegrationTest, AReplacedLosslessSongKeepsItsBackup) {
     ASSERT_EQ(itunesZelpSettingsSetBackupBeforeReplace(&engine, 0), OKAY);
     const TrackIds song =
         importMade(at("Lossless.flac"),
-                 "-f lavfi -i 'sine=f=330:d=1' -ac 2 -ar 44100 -c:a flac -metadata "
-                 "title=Lossless -metadata artist=Band -metadata album=Record");
+                   "-f lavfi -i 'sine=f=330:d=1' -ac 2 -ar 44100 -c:a flac -metadata "
+                   "title=Lossless -metadata artist=Band -metadata album=Record");
     const std::string originalBytes = fileBytes(at("Lossless.flac"));
     select({song});
 

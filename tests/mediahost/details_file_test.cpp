@@ -237,8 +237,10 @@ TEST_P(DetailsFileTest, RoundTripsEveryDetailAroundTheSignature) {
     EXPECT_EQ(signatureBytes(path), signature);
     EXPECT_EQ(audioMd5(path), audio);
 
-    const ToolRun probed = run("ffprobe -v error -show_entries format_tags:stream=codec_type -of "
-                               "default=noprint_wrappers=1 " + quote(path) + " 2>&1");
+    const ToolRun probed =
+        run("ffprobe -v error -show_entries format_tags:stream=codec_type -of "
+            "default=noprint_wrappers=1 " +
+            quote(path) + " 2>&1");
     for (const char* expected :
          {"TAG:title=Ünïcödé 日本語 — ♫", "TAG:artist=Sigur Rós", "TAG:album=Ágætis byrjun",
           "TAG:genre=Post-Rock", "codec_type=video"})
@@ -266,8 +268,8 @@ TEST_P(DetailsFileTest, RoundTripsEveryDetailAroundTheSignature) {
         EXPECT_EQ(m.at("USLT"), "Line one|Line two ♪");
         EXPECT_EQ(m.at("POPM"), "196");
         EXPECT_EQ(m.at("TXXX"), "MusicBrainz Album Id:7c2b-44");
-        EXPECT_EQ(m.at("pictures"), "3:" + std::to_string(art_[0].bytes.size()) + ",0:" +
-                                        std::to_string(art_[1].bytes.size()));
+        EXPECT_EQ(m.at("pictures"), "3:" + std::to_string(art_[0].bytes.size()) +
+                                        ",0:" + std::to_string(art_[1].bytes.size()));
     } else {
         EXPECT_EQ(m.at("@nam"), info.name) << read.out;
         EXPECT_EQ(m.at("aART"), info.albumArtist);
@@ -367,8 +369,9 @@ std::string tag(int version, int flags, const std::string& frames, uint32_t padd
 
 std::string frame3(const std::string& id, const std::string& body) {
     const uint32_t n = static_cast<uint32_t>(body.size());
-    return id + std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
-                            static_cast<char>(n >> 8), static_cast<char>(n)} +
+    return id +
+           std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                       static_cast<char>(n >> 8), static_cast<char>(n)} +
            std::string(2, '\0') + body;
 }
 
@@ -379,8 +382,8 @@ std::string frame3(const std::string& id, const std::string& body) {
 TEST(Id3Details, RebuildsOnlyTagsItCanKeepWhole) {
     TrackInfo info;
     info.name = "New";
-    const std::string foreignComment = frame3("COMM", std::string("\0eng", 4) + "desc" +
-                                                          std::string(1, '\0') + "x\3\0\0\0");
+    const std::string foreignComment =
+        frame3("COMM", std::string("\0eng", 4) + "desc" + std::string(1, '\0') + "x\3\0\0\0");
     const std::string unknown = frame3("PRIV", std::string("owner\0\xff\x00\x01", 9));
     const std::string ours = frame3("TIT2", std::string("\0Old", 4));
     struct Case {
@@ -409,8 +412,7 @@ TEST(Id3Details, RebuildsOnlyTagsItCanKeepWhole) {
     const std::string head = tag(3, 0, ours + foreignComment + unknown, 4000);
     ASSERT_TRUE(rebuildId3Tag(head, info, {}, out, why)) << why;
     EXPECT_EQ(out.tag.size(), head.size());  // the old room, so the audio stays put
-    EXPECT_EQ(out.tag.compare(10, foreignComment.size() + unknown.size(),
-                              foreignComment + unknown),
+    EXPECT_EQ(out.tag.compare(10, foreignComment.size() + unknown.size(), foreignComment + unknown),
               0);
     EXPECT_NE(out.tag.find("New"), std::string::npos);
     EXPECT_EQ(out.tag.find("Old"), std::string::npos);

@@ -35,6 +35,7 @@ std::string otherFormatsHint(int count) {
     if (count <= 0)
         return {};
     const std::string songs = count == 1 ? "1 song" : std::to_string(count) + " songs";
-    return songs + " would be enhanced with \"Enhance other formats\" on (Options, or izel config "
-                   "set enhanceOtherFormats 1).";
+    return songs +
+           " would be enhanced with \"Enhance other formats\" on (Options, or izel config "
+           "set enhanceOtherFormats 1).";
 }
