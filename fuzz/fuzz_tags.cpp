@@ -2,7 +2,9 @@
 // a file and run through both checks and both writers. A signed copy must
 // keep the size rules of its format (an MP3 signed before may lose its
 // earlier signature's frames); anything else must be refused with nothing
-// written.
+// written. The media host's details writer then rebuilds the input's ID3v2
+// tag: a tag that checked as signed must still check as signed, with the
+// same flags, and the rebuilt tag stays within its size limit.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "mediahost/id3_details.h"
 #include "platform/status.h"
 #include "tags/id3_signature.h"
 #include "tags/mp4_signature.h"
@@ -34,6 +37,40 @@ long sizeOf(const std::string& path) {
     return size;
 }
 
+// Rebuilds the tag with a track's details and checks the result as the
+// signature check sees it.
+void rebuildDetails(const std::uint8_t* data, std::size_t size, int signedBefore,
+                    const unsigned char flagsBefore[4], const std::string& path) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    TrackInfo info;
+    info.name = "Name";
+    info.artist = "Artist";
+    info.comment = "A comment";
+    info.year = 1999;
+    info.trackNumber = 3;
+    mediahost::ArtworkRec art;
+    art.format = ITArtworkFormatPNG;
+    art.bytes = "\x89PNG\r\n\x1a\n" + std::string(64, 'p');
+    mediahost::Id3Rebuild out;
+    std::string why;
+    if (!mediahost::rebuildId3Tag(bytes, info, {art}, out, why))
+        return;
+    if (out.tag.size() > mediahost::kMaxId3DetailsBytes + 10 || out.oldTagBytes > size)
+        std::abort();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return;
+    std::fwrite(out.tag.data(), 1, out.tag.size(), f);
+    std::fwrite(data + out.oldTagBytes, 1, size - out.oldTagBytes, f);
+    std::fclose(f);
+    int has = 0, code = 0;
+    unsigned char flags[4];
+    TagsMp3CheckZELTag(path, &has, &code, flags);
+    if (signedBefore == 1 && flagsBefore[0] == 3 && (has != 1 || flags[0] != 3))
+        std::abort();  // the signature did not survive the details
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned char flags[4];
     TagsMp4CheckZELTag(input, &has, &code, flags);
     TagsMp3CheckZELTag(input, &signedBefore, &code, flags);
+    const unsigned char flagsBefore[4] = {flags[0], flags[1], flags[2], flags[3]};
     std::rename(input.c_str(), m4a.c_str());
     TagsCheckZELTag(m4a, &has, &both, &checked);
     std::rename(m4a.c_str(), input.c_str());
@@ -85,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     std::remove(mp3.c_str());
+    rebuildDetails(data, size, signedBefore, flagsBefore, mp3);
     std::remove(input.c_str());
     return 0;
 }

@@ -129,6 +129,8 @@ const std::vector<ConfigEntry>& configEntries() {
          intSetter(itunesZelpSettingsSetBringUpPlayback)},
         {"backupBeforeReplace", true, intGetter(itunesZelpSettingsGetBackupBeforeReplace),
          intSetter(itunesZelpSettingsSetBackupBeforeReplace)},
+        {"enhanceOtherFormats", true, intGetter(itunesZelpSettingsGetEnhanceOtherFormats),
+         intSetter(itunesZelpSettingsSetEnhanceOtherFormats)},
         {"scan_toggle", true, scanGetter(2), intSetter(itunesZelpSettingsSetScanToggle)},
         {"last_scanned", true, scanGetter(1), nullptr},
         {"scan_frequency", false, scanGetter(0), nullptr},

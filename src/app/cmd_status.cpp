@@ -6,14 +6,14 @@
 #include <optional>
 
 #include "app/commands.h"
-#include "app/help.h"
 #include "app/console.h"
 #include "app/engine_session.h"
 #include "app/exit_codes.h"
+#include "app/help.h"
 #include "engine/selection_analysis.h"
 #include "platform/status.h"
-#include "ui/text/engine_readouts.h"
 #include "ui/text/action_texts.h"
+#include "ui/text/engine_readouts.h"
 #include "ui/text/status_lines.h"
 #include "ui/text/ui_strings.h"
 
@@ -52,6 +52,10 @@ int cmdStatus(const std::vector<std::string>& args) {
     for (const std::string* line : {&lines.line1, &lines.line2})
         if (!line->empty())
             console.line(*line);
+    int otherFormats = 0;
+    itunesZelpSelectionGetOtherFormatsCount(engine, otherFormats);
+    if (otherFormats > 0)
+        console.line(otherFormatsHint(otherFormats));
     printSongs(console, engine);
     return kExitOk;
 }

@@ -17,6 +17,11 @@
 
 namespace {
 
+// The formats the decision has always taken.
+bool isMainFormat(const std::string& extension) {
+    return extension == "MP3" || extension == "M4A" || extension == "CDA";
+}
+
 // Trace lines are at most 2048 characters.
 constexpr size_t kTraceLineBytes = 2048 * 4;
 
@@ -98,6 +103,40 @@ int itunesZelpGetSongZelStatus(ZelpEngine* engine, const TrackIds& ids, int& has
     return readZelStatus(engine, ids, hasSignature, bothFlags, checked) == StatusOutcome::Read
                ? OKAY
                : NOT_OKAY;
+}
+
+bool zelpIsOtherFormat(const std::string& extension) {
+    static const char* const kOther[] = {"FLAC", "OGG", "OGA", "OPUS", "WAV", "AIF", "AIFF"};
+    for (const char* other : kOther)
+        if (extension == other)
+            return true;
+    return false;
+}
+
+bool zelpIsLosslessSong(const std::string& extension, int bitRateKbps) {
+    // AAC stops at 320 kbps: an .m4a above it holds Apple Lossless.
+    constexpr int kHighestAacKbps = 320;
+    return extension == "FLAC" || extension == "WAV" || extension == "AIF" || extension == "AIFF" ||
+           (extension == "M4A" && bitRateKbps > kHighestAacKbps);
+}
+
+int itunesZelpProcess_OtherFormatsWouldAllow(ZelpEngine* engine, const TrackIds& ids,
+                                             int& allowed) {
+    allowed = 0;
+    if (engine == nullptr || engine->host == nullptr)
+        return NOT_OKAY;
+    std::string name, artist, album, genre, extension;
+    int bitRate = 0, sampleRate = 0;
+    if (itunesSdkGetSongMatchCriteria(engine->host, ids, name, artist, album, genre, extension,
+                                      bitRate) != OKAY ||
+        itunesSdkGetSongFormat(engine->host, ids, bitRate, sampleRate) != OKAY)
+        return NOT_OKAY;
+    const bool format = isMainFormat(extension) || zelpIsOtherFormat(extension);
+    const bool rate = bitRate >= kMinBitRateKbps && sampleRate >= kMinSampleRateHz &&
+                      sampleRate <= kHighestOtherSampleRateHz;
+    const bool refusedToday = !isMainFormat(extension) || sampleRate >= kTooHighSampleRateHz;
+    allowed = format && rate && refusedToday ? 1 : 0;
+    return OKAY;
 }
 
 int itunesZelpProcess_DoesProcessedMatchExist(ZelpEngine* engine, const std::string& name,
@@ -231,7 +270,9 @@ int itunesZelpProcess_DetermineProcessingAction(ZelpEngine* engine, const TrackI
         action = ACTION_PROTECTED;
         return OKAY;
     }
-    if (extension != "MP3" && extension != "M4A" && extension != "CDA") {
+    int otherFormats = 0;
+    itunesZelpSettingsGetEnhanceOtherFormats(engine, otherFormats);
+    if (!isMainFormat(extension) && !(otherFormats != 0 && zelpIsOtherFormat(extension))) {
         action = ACTION_UNSUPPORTED_FORMAT;
         return OKAY;
     }
@@ -244,7 +285,8 @@ int itunesZelpProcess_DetermineProcessingAction(ZelpEngine* engine, const TrackI
         action = ACTION_RATE_TOO_LOW;
         return OKAY;
     }
-    if (sampleRate >= kTooHighSampleRateHz) {
+    if (sampleRate >= kTooHighSampleRateHz &&
+        !(otherFormats != 0 && sampleRate <= kHighestOtherSampleRateHz)) {
         action = ACTION_RATE_TOO_HIGH;
         return OKAY;
     }

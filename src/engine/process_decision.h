@@ -47,6 +47,21 @@ enum ZelpAction : int32_t {
 inline constexpr int kMinBitRateKbps = 64;
 inline constexpr int kMinSampleRateHz = 32000;
 inline constexpr int kTooHighSampleRateHz = 48000;
+// With "Enhance other formats" on: the highest sample rate taken (decoded
+// to 44.1 kHz by the host).
+inline constexpr int kHighestOtherSampleRateHz = 96000;
+
+// The formats a Linux library holds beside MP3 and AAC (upper-case
+// extensions), taken with "Enhance other formats" on.
+bool zelpIsOtherFormat(const std::string& extension);
+// True for a song whose file is lossless: FLAC, WAV, AIFF, or Apple Lossless
+// (an .m4a above the highest AAC bit rate). Replacing one always keeps a
+// backup.
+bool zelpIsLosslessSong(const std::string& extension, int bitRateKbps);
+// Whether "Enhance other formats" would let a song refused for its format or
+// its sample rate (action 6 or 12) be enhanced. NOT_OKAY when a host call
+// fails.
+int itunesZelpProcess_OtherFormatsWouldAllow(ZelpEngine* engine, const TrackIds& ids, int& allowed);
 
 // True for the actions a run processes (1 to 3).
 constexpr bool zelpActionIsProcessed(int32_t action) {

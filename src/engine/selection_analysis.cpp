@@ -24,6 +24,7 @@ struct SelectionResults {
     std::array<int32_t, kActionCodeCount> actionCounts{};
     int32_t toProcess = 0;
     int32_t notProcessable = 0;
+    int32_t otherFormats = 0;
 };
 
 // Makes `results` the analysed selection, then ends the rebuild: the queries
@@ -36,12 +37,22 @@ void publish(ZelpEngine* engine, SelectionResults&& results) {
     engine->selectionCount.store(static_cast<int32_t>(engine->selectionSnapshot.size()));
     engine->toProcessCount.store(results.toProcess);
     engine->notProcessableCount.store(results.notProcessable);
+    engine->otherFormatsCount.store(results.otherFormats);
     for (int code = 0; code < kActionCodeCount; ++code)
         engine->actionCounts[code].store(results.actionCounts[static_cast<size_t>(code)]);
     engine->analysing.store(0);
     // Set again after the rebuild: a changed-query that cleared the flag
     // while the rebuild ran must not hide these results.
     engine->selectionChanged.store(1);
+}
+
+// A song refused for its format or rate that "Enhance other formats" would
+// take; a host call that fails here only leaves the song uncounted.
+bool wouldAllow(ZelpEngine* engine, const TrackIds& ids, int action) {
+    if (action != ACTION_UNSUPPORTED_FORMAT && action != ACTION_RATE_TOO_HIGH)
+        return false;
+    int allowed = 0;
+    return itunesZelpProcess_OtherFormatsWouldAllow(engine, ids, allowed) == OKAY && allowed != 0;
 }
 
 // Decides every selected song with the current settings.
@@ -76,6 +87,8 @@ int analyse(ZelpEngine* engine, SelectionResults& results) {
         } else if (zelpActionIsNotProcessable(action)) {
             ++results.actionCounts[static_cast<size_t>(action)];
             ++results.notProcessable;
+            if (wouldAllow(engine, entry.ids, action))
+                ++results.otherFormats;
         }
     }
     return OKAY;
@@ -183,6 +196,15 @@ int itunesZelpSelectionGetReasonCounts(ZelpEngine* engine, int& count1, int& cou
     std::lock_guard<std::mutex> lock(engine->selectionMutex);
     for (size_t i = 0; i < std::size(codes); ++i)
         *counts[i] = engine->actionCounts[codes[i]].load();
+    return OKAY;
+}
+
+int itunesZelpSelectionGetOtherFormatsCount(ZelpEngine* engine, int& count) {
+    count = 0;
+    if (engine == nullptr)
+        return NOT_OKAY;
+    if (engine->analysing.load() == 0)
+        count = engine->otherFormatsCount.load();
     return OKAY;
 }
 

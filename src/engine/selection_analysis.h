@@ -40,6 +40,11 @@ int itunesZelpSelectionGetReasonCounts(ZelpEngine* engine, int& count1, int& cou
                                        int& count8, int& count9, int& count10, int& count11,
                                        int& count12, int& count14);
 
+// The number of analysed songs refused for their format or sample rate (an
+// action 6 or 12) that the setting "Enhance other formats" would take; 0
+// while a rebuild runs.
+int itunesZelpSelectionGetOtherFormatsCount(ZelpEngine* engine, int& count);
+
 // Title, artist and album (each at most 511 characters) and the action of the
 // analysed song at `index` (from 0). Empty texts and action 0 while a rebuild
 // runs; NOT_OKAY for an index outside the results or a failing host call.

@@ -32,6 +32,8 @@ constexpr IntSetting kAlwaysOnTop{SETTINGS_KEY_USER, "alwaysOnTop", 1, Accept::F
 constexpr IntSetting kBringUpPlayback{SETTINGS_KEY_USER, "bringUpPlayback", 1, Accept::Flag};
 constexpr IntSetting kBackupBeforeReplace{SETTINGS_KEY_USER, "backupBeforeReplace", 1,
                                           Accept::Flag};
+constexpr IntSetting kEnhanceOtherFormats{SETTINGS_KEY_USER, "enhanceOtherFormats", 0,
+                                          Accept::Flag};
 constexpr IntSetting kScanToggle{SETTINGS_KEY_USER, "scan_toggle", 1, Accept::Flag};
 constexpr IntSetting kLastScanned{SETTINGS_KEY_USER, "last_scanned", 0, Accept::NonNegative};
 constexpr IntSetting kScanFrequency{SETTINGS_KEY_SCAN_FREQUENCY, "", 1209600, Accept::NonNegative};
@@ -168,6 +170,10 @@ int itunesZelpSettingsGetBackupBeforeReplace(ZelpEngine* engine, int& value) {
     return engine ? readInt(engine, kBackupBeforeReplace, value) : NOT_OKAY;
 }
 
+int itunesZelpSettingsGetEnhanceOtherFormats(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kEnhanceOtherFormats, value) : NOT_OKAY;
+}
+
 int itunesZelpSettingsGetScan(ZelpEngine* engine, int& frequency, int& lastScanned, int& toggle) {
     if (engine == nullptr)
         return NOT_OKAY;
@@ -269,6 +275,10 @@ int itunesZelpSettingsSetBringUpPlayback(ZelpEngine* engine, int value, std::str
 
 int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value, std::string* why) {
     return engine ? writeInt(kBackupBeforeReplace, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetEnhanceOtherFormats(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kEnhanceOtherFormats, value, why) : NOT_OKAY;
 }
 
 int itunesZelpSettingsSetScanToggle(ZelpEngine* engine, int value, std::string* why) {

@@ -28,6 +28,10 @@ int itunesZelpSettingsGetKeepOriginalPath(ZelpEngine* engine, int& value);
 int itunesZelpSettingsGetAlwaysOnTop(ZelpEngine* engine, int& value);
 int itunesZelpSettingsGetBringUpPlayback(ZelpEngine* engine, int& value);
 int itunesZelpSettingsGetBackupBeforeReplace(ZelpEngine* engine, int& value);
+// enhanceOtherFormats: songs in the other formats of a Linux library (FLAC,
+// Ogg Vorbis, Opus, WAV, AIFF) and at 48 to 96 kHz are enhanced too; off by
+// default.
+int itunesZelpSettingsGetEnhanceOtherFormats(ZelpEngine* engine, int& value);
 // scan_frequency (seconds), last_scanned and scan_toggle together.
 int itunesZelpSettingsGetScan(ZelpEngine* engine, int& frequency, int& lastScanned, int& toggle);
 int itunesZelpSettingsGetFreeSpaceThreshold(ZelpEngine* engine, int& value);
@@ -55,6 +59,8 @@ int itunesZelpSettingsChangeAppendingTrackNameString(ZelpEngine* engine, const i
 int itunesZelpSettingsSetAlwaysOnTop(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetBringUpPlayback(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value,
+                                             std::string* why = nullptr);
+int itunesZelpSettingsSetEnhanceOtherFormats(ZelpEngine* engine, int value,
                                              std::string* why = nullptr);
 int itunesZelpSettingsSetScanToggle(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetWindowPosition(ZelpEngine* engine, int xmin, int ymin,

@@ -429,7 +429,11 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     action.sourcePath = sourcePath;
     action.extension = song.extension;
     action.action = song.action;
-    action.backupBeforeReplace = settings.backupBeforeReplace;
+    // A lossy copy is never left as the only copy of a lossless song.
+    action.backupBeforeReplace =
+        settings.backupBeforeReplace != 0 || zelpIsLosslessSong(song.extension, details->bitRate)
+            ? 1
+            : 0;
     action.operationNumber = operationNumber;
     action.details = details;
     action.journal = &journal;

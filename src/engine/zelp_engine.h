@@ -148,6 +148,9 @@ struct ZelpEngine {
     std::atomic<int32_t> toProcessCount{0};
     std::atomic<int32_t> notProcessableCount{0};
     std::atomic<int32_t> actionCounts[kActionCodeCount] = {};
+    // Songs of the snapshot refused for their format or sample rate that
+    // "Enhance other formats" would take (0 while it is on).
+    std::atomic<int32_t> otherFormatsCount{0};
     // Set while the snapshot is rebuilt: the selection queries answer empty.
     std::atomic<int32_t> analysing{0};
     // 1 after every rebuild until the user interface has read it.

@@ -14,7 +14,12 @@
 
 namespace mediahost {
 
-// 16-bit PCM WAV at the source's rate, mono or stereo (ffmpeg_wav_writer.cpp).
+// The form of every decoded WAV: 16-bit PCM, 44.1 kHz, stereo.
+inline constexpr int kWavSampleRate = 44100;
+inline constexpr int kWavChannels = 2;
+
+// 16-bit PCM WAV, 44.1 kHz stereo whatever the source's rate and channels
+// (ffmpeg_wav_writer.cpp).
 bool decodeToWav(FfmpegSource& source, const std::string& output,
                  const MediaCodec::Progress& progress, std::string& why);
 

@@ -1,6 +1,10 @@
 #include "mediahost/ffmpeg_support.h"
 #include "mediahost/host_paths.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 #include <sys/stat.h>
 
 namespace mediahost {
@@ -65,6 +69,14 @@ int updateResampler(SwrPtr& swr, ResamplerInput& input, const AVFrame* frame,
     int rc = swr_alloc_set_opts2(&raw, &outLayout, outFormat, outRate, &input.layout,
                                  static_cast<AVSampleFormat>(input.format), input.rate, 0, nullptr);
     swr.reset(raw);
+    if (rc >= 0 && input.rate != outRate) {
+        // A long windowed-sinc filter with a fine phase table: the rate
+        // change stays clean up to near the new Nyquist frequency.
+        av_opt_set_int(raw, "filter_size", 64, 0);
+        av_opt_set_int(raw, "phase_shift", 10, 0);
+        av_opt_set_int(raw, "linear_interp", 1, 0);
+        av_opt_set_double(raw, "cutoff", 0.97, 0);
+    }
     if (rc >= 0)
         rc = swr_init(raw);
     if (rc < 0) {

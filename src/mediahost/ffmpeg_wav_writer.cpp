@@ -14,8 +14,10 @@ namespace mediahost {
 
 bool decodeToWav(FfmpegSource& source, const std::string& output,
                  const MediaCodec::Progress& progress, std::string& why) {
-    const int channels = std::min(source.channels(), 2);
-    const int rate = source.sampleRate();
+    // Every song becomes 44.1 kHz stereo, the one form the enhancement is
+    // tuned for: other rates are resampled, mono is spread to both sides.
+    const int channels = kWavChannels;
+    const int rate = kWavSampleRate;
     AVChannelLayout layout = outputLayout(channels);
     SampleConverter converter(AV_SAMPLE_FMT_S16, rate, layout);
     av_channel_layout_uninit(&layout);

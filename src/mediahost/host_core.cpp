@@ -186,10 +186,12 @@ void HostCore::traceRepair(const std::string& note) const {
 void HostCore::start() {
     events_.start(shared_from_this());
     conversions_.start([this](const std::shared_ptr<ConvertOp>& op) { runConversion(op); });
+    details_.start([this](int32_t trackId) { writeDetails(trackId); });
     alive_.store(true);
 }
 
 HostCore::~HostCore() {
+    details_.stop();
     conversions_.join();
     events_.stop(std::chrono::milliseconds(options_.quitWaitMs));
     library_.reset();
@@ -223,8 +225,10 @@ void HostCore::shutdown() {
     }
     conversions_.join();
     events_.stop(std::chrono::milliseconds(options_.quitWaitMs));
+    details_.stop();
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        details_.flushAll();
         alive_.store(false);
         player_->close();
         // Sinks often hold the application object: let go of them.

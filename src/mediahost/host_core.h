@@ -27,6 +27,7 @@
 #include "mediahost/audio_cd.h"
 #include "mediahost/codec.h"
 #include "mediahost/conversion_queue.h"
+#include "mediahost/details_queue.h"
 #include "mediahost/event_dispatcher.h"
 #include "mediahost/library_model.h"
 #include "mediahost/media_library.h"
@@ -93,6 +94,12 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     // The player's volume (0..100), kept in the library.
     void setVolume(int32_t volume);
 
+    // A track's details changed: they go into its file once the changes
+    // stop (details_queue.h). flushDetails writes them now when pending, for
+    // a caller about to use the file.
+    void detailsChanged(int32_t trackId) { details_.changed(trackId); }
+    void flushDetails(int32_t trackId) { details_.flush(trackId); }
+
     const std::string& dataFolder() const { return dataFolder_; }
     const std::string& mediaFolder() const { return mediaFolder_; }
 
@@ -113,6 +120,10 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
                  std::string& why);
     bool convertInto(const std::shared_ptr<ConvertOp>& op, const std::string& output,
                      std::string& why);
+    // Writes the track's details into its file; a file that cannot take
+    // them keeps the library's change, and the reason goes to the host's log.
+    void writeDetails(int32_t trackId);
+    void logLine(const std::string& line);
 
     HostOptions options_;
     Clock* clock_ = nullptr;
@@ -126,6 +137,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     std::unique_ptr<MediaLibrary> library_;
 
     std::mutex mutex_;
+    DetailsQueue details_{mutex_, std::chrono::milliseconds(250)};
     std::atomic<bool> alive_{false};
     std::atomic<bool> quitting_{false};
     int lockFd_ = -1;

@@ -401,6 +401,13 @@ bool MediaLibrary::setTrackCompilation(TrackRec& t, bool value) {
     return true;
 }
 
+bool MediaLibrary::setTrackSize(TrackRec& t, int64_t size) {
+    if (!t.loose && !store_.updateTrackInt(t.id, "size", size))
+        return false;
+    t.info.size = size;
+    return true;
+}
+
 bool MediaLibrary::removeTrack(int32_t trackId) {
     TrackRec* t = track(trackId);
     if (t == nullptr)

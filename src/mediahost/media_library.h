@@ -78,6 +78,8 @@ class MediaLibrary {
     bool setTrackText(TrackRec& t, const TextField& field, const std::string& value);
     bool setTrackInt(TrackRec& t, const char* column, int32_t TrackInfo::*member, int32_t value);
     bool setTrackCompilation(TrackRec& t, bool value);
+    // The file's size after the host rewrote its tags.
+    bool setTrackSize(TrackRec& t, int64_t size);
     // Removes the track from the library and from every playlist.
     bool removeTrack(int32_t trackId);
     bool removeFromPlaylist(PlaylistRec& p, int32_t trackId);

@@ -104,6 +104,7 @@ class TrackObject final : public IITFileOrCDTrack {
             const int32_t artworkId = core_->library().addArtwork(t, std::move(a));
             if (artworkId == 0)
                 return E_FAIL;
+            core_->detailsChanged(t.id);
             artwork = makeArtworkObject(core_, t.id, artworkId);
             return S_OK;
         });
@@ -139,6 +140,7 @@ class TrackObject final : public IITFileOrCDTrack {
     }
     HRESULT get_Size(int32_t& v) override {
         return with("IITTrack", "get_Size", [&](TrackRec& t) {
+            core_->flushDetails(t.id);
             v = t.info.size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t.info.size);
             return S_OK;
         });
@@ -183,7 +185,9 @@ class TrackObject final : public IITFileOrCDTrack {
     }
     HRESULT put_Compilation(VARIANT_BOOL v) override {
         return with("IITTrack", "put_Compilation", [&](TrackRec& t) {
-            return core_->library().setTrackCompilation(t, v != VARIANT_FALSE) ? S_OK : E_FAIL;
+            const bool value = v != VARIANT_FALSE;
+            const bool differs = t.info.compilation != value;
+            return changed(t, differs, core_->library().setTrackCompilation(t, value));
         });
     }
 
@@ -192,6 +196,8 @@ class TrackObject final : public IITFileOrCDTrack {
         return with("IITFileOrCDTrack", "get_Location", [&](TrackRec& t) {
             if (!fileOrCd(t))
                 return E_NOINTERFACE;
+            // Whoever asks is about to use the file: it gets the details.
+            core_->flushDetails(t.id);
             path = t.info.location;
             return path.empty() ? S_FALSE : S_OK;
         });
@@ -232,6 +238,14 @@ class TrackObject final : public IITFileOrCDTrack {
             *core_, iface, method,
             [&] { return core_->library().trackIn(ids_.playlistId, ids_.trackId, ids_.dbId); }, f);
     }
+    // A detail set in the library goes into the file too, when it differs.
+    HRESULT changed(const TrackRec& t, bool differs, bool stored) {
+        if (!stored)
+            return E_FAIL;
+        if (differs)
+            core_->detailsChanged(t.id);
+        return S_OK;
+    }
     HRESULT id(const char* method, int32_t value, int32_t& out) {
         return with("IITTrack", method, [&](TrackRec&) {
             out = value;
@@ -251,7 +265,8 @@ class TrackObject final : public IITFileOrCDTrack {
         return with(iface, method, [&](TrackRec& t) {
             if (std::string(iface) == IITFileOrCDTrack::kInterfaceName && !fileOrCd(t))
                 return E_NOINTERFACE;
-            return core_->library().setTrackText(t, textField(member), value) ? S_OK : E_FAIL;
+            const bool differs = t.info.*member != value;
+            return changed(t, differs, core_->library().setTrackText(t, textField(member), value));
         });
     }
     HRESULT getInt(const char* method, int32_t TrackInfo::*member, int32_t& out) {
@@ -265,8 +280,9 @@ class TrackObject final : public IITFileOrCDTrack {
         if (value < low || value > high)
             return with("IITTrack", method, [](TrackRec&) { return E_INVALIDARG; });
         return with("IITTrack", method, [&](TrackRec& t) {
-            return core_->library().setTrackInt(t, intColumn(member), member, value) ? S_OK
-                                                                                     : E_FAIL;
+            const bool differs = t.info.*member != value;
+            return changed(t, differs,
+                           core_->library().setTrackInt(t, intColumn(member), member, value));
         });
     }
 
@@ -304,7 +320,10 @@ class ArtworkObject final : public IITArtwork {
     }
     HRESULT Delete() override {
         return with("Delete", [&](TrackRec& t, size_t i, ArtworkRec&) {
-            return core_->library().deleteArtwork(t, i) ? S_OK : E_FAIL;
+            if (!core_->library().deleteArtwork(t, i))
+                return E_FAIL;
+            core_->detailsChanged(t.id);
+            return S_OK;
         });
     }
 

@@ -77,6 +77,7 @@ TEST(ConfigCli, ListShowsEveryDefaultOnAnEmptyStore) {
               "alwaysOnTop=1\n"
               "bringUpPlayback=1\n"
               "backupBeforeReplace=1\n"
+              "enhanceOtherFormats=0\n"
               "scan_toggle=1\n"
               "last_scanned=0\n");
 }

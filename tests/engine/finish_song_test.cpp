@@ -151,6 +151,14 @@ TEST_F(FinishSongTest, ValidationChecksTheEnhancedTrackAgainstItsSource) {
         SCOPED_TRACE(c.what);
         const std::string file = "Song" + std::to_string(++n) + ".mp3";
         const TrackIds enhanced = importMp3(file, c.kbps);
+        // The copy's file takes its details (and grows by their tag) before
+        // its size is measured, as in a run.
+        ASSERT_EQ(
+            itunesSdkGetSongDetails(context, original(at(file), 1), music.string() + "/", details),
+            OKAY);
+        ASSERT_EQ(itunesZelp_ProcessChangeFinalTrackDetails(&engine, enhanced, details,
+                                                            CONVERSION_FORMAT_MP3, 1),
+                  OKAY);
         const int64_t size = static_cast<int64_t>(fs::file_size(at(file)));
         // Sizes of 10 x and more than 10 x: the source at a tenth, or less.
         const int64_t sourceSize = c.sizeFactorTimesTen == 10  ? size

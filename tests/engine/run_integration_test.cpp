@@ -74,6 +74,34 @@ class RunIntegrationTest : public ProcessWorkerTest {
         return ids;
     }
 
+    // A song made by ffmpeg (`make`: its input and output options) at
+    // `path`, imported.
+    TrackIds importMade(const std::string& path, const std::string& make) {
+        const std::string command = "ffmpeg -nostdin -v error -y " + make + " '" + path + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::shared_ptr<IITTrack> track;
+        std::string reason;
+        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
+        TrackIds ids;
+        if (track) {
+            EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
+        }
+        return ids;
+    }
+
+    // What a command prints.
+    static std::string codecOut(const std::string& command) {
+        std::string out;
+        if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+            char buffer[4096];
+            size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                out.append(buffer, got);
+            pclose(pipe);
+        }
+        return out;
+    }
+
     // Selects the songs in the host, in this order, and analyses the selection.
     void select(const std::vector<TrackIds>& songs) {
         std::vector<std::shared_ptr<IITTrack>> tracks;
@@ -940,6 +968,161 @@ TEST_F(RunIntegrationTest, AHostThatAnswersBusyForAWhileStillCompletes) {
     EXPECT_EQ(operations().size(), std::size(cases));
     EXPECT_EQ(libraryPaths(context).size(), 2 * std::size(cases)) << "a stray track was left";
     expectNoWavLeft();
+}
+
+// The copy carries the song's details and pictures in its own file, where
+// any player reads them, and stays signed. The song lasts a fraction of a
+// second and carries far more picture than audio: with the pictures in both
+// files the size check compares like with like, and the song is enhanced.
+TEST_F(RunIntegrationTest, TheCopysFileCarriesItsDetailsAndATinySongWithBigPicturesPasses) {
+    hostEncodesAt(256);
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 2; ++i) {
+        pictures.push_back((sandbox.root() / ("noise" + std::to_string(i) + ".png")).string());
+        const std::string make =
+            "ffmpeg -nostdin -v error -y -f lavfi -i "
+            "'nullsrc=s=320x320,geq=random(1)*255:random(1)*255:"
+            "random(1)*255' -frames:v 1 '" +
+            pictures.back() + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    int n = 0;
+    for (int format : {CONVERSION_FORMAT_MP3, CONVERSION_FORMAT_AAC}) {
+        SCOPED_TRACE(format == CONVERSION_FORMAT_MP3 ? "MP3 copy" : "AAC copy");
+        ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, format), OKAY);
+        const std::string name = "Tiny " + std::to_string(++n);
+        const fs::path folder = music / name;
+        fs::create_directories(folder);
+        const TrackIds song =
+            importMade((folder / (name + ".mp3")).string(),
+                       "-f lavfi -i 'sine=f=330:d=0.3' -ac 2 -ar 44100 -c:a libmp3lame -b:a 256k "
+                       "-metadata title='" +
+                           name +
+                           "' -metadata artist=Band -metadata album=Record "
+                           "-metadata genre=Folk -metadata date=1999 -metadata track=3/9");
+        for (const std::string& picture : pictures) {
+            std::shared_ptr<IITArtwork> artwork;
+            ASSERT_EQ(trackOf(song)->AddArtworkFromFile(picture, artwork), S_OK);
+        }
+        ASSERT_GT(fs::file_size(pathOf(song)), 400000u);
+        select({song});
+
+        ASSERT_EQ(run(RUN_SELECTED_SONGS), OKAY);
+        EXPECT_EQ(allIssues(), 0) << traceText();
+        ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
+        const std::string copy = pathOf(processed(0).enhancedIds);
+        const std::string probed = codecOut(
+            "ffprobe -v error -show_entries format_tags:stream=codec_type -of "
+            "default=noprint_wrappers=1 '" +
+            copy + "'");
+        for (const char* expected : {"TAG:artist=Band", "TAG:album=Record", "TAG:genre=Folk",
+                                     "TAG:track=3", "codec_type=video"})
+            EXPECT_NE(probed.find(expected), std::string::npos) << expected << "\n" << probed;
+        EXPECT_TRUE(probed.find("TAG:date=1999") != std::string::npos ||
+                    probed.find("TAG:TYER=1999") != std::string::npos)
+            << probed;
+        int signedCopy = 0, both = 0, checked = 0;
+        ASSERT_EQ(itunesZelpGetSongZelStatus(&engine, processed(0).enhancedIds, signedCopy, both,
+                                             checked),
+                  OKAY);
+        EXPECT_EQ(signedCopy, 1);
+    }
+    expectNoWavLeft();
+}
+
+// The formats of a Linux library and songs above 44.1 kHz: refused while
+// "Enhance other formats" is off, with the setting named for the songs it
+// would take; enhanced into 44.1 kHz stereo copies once it is on. A song
+// below 64 kbps stays refused either way.
+TEST_F(RunIntegrationTest, OtherFormatsAreEnhancedOnlyWithTheirSetting) {
+    struct Case {
+        const char* file;
+        const char* make;
+        int actionOff, actionOn;
+    };
+    const Case cases[] = {
+        {"Flac.flac", "-ar 44100 -ac 2 -c:a flac", ACTION_UNSUPPORTED_FORMAT, ACTION_ENHANCE_KEEP},
+        {"Opus.opus", "-ar 48000 -ac 2 -c:a libopus -b:a 96k", ACTION_UNSUPPORTED_FORMAT,
+         ACTION_ENHANCE_KEEP},
+        {"Fortyeight.mp3", "-ar 48000 -ac 2 -c:a libmp3lame -b:a 192k", ACTION_RATE_TOO_HIGH,
+         ACTION_ENHANCE_KEEP},
+        {"Ninetysix mono.wav", "-ar 96000 -ac 1 -c:a pcm_s16le", ACTION_UNSUPPORTED_FORMAT,
+         ACTION_ENHANCE_KEEP},
+        {"Thin.opus", "-ar 48000 -ac 2 -c:a libopus -b:a 24k", ACTION_UNSUPPORTED_FORMAT,
+         ACTION_RATE_TOO_LOW},
+    };
+    std::vector<TrackIds> songs;
+    for (const Case& c : cases)
+        songs.push_back(
+            importMade(at(c.file), std::string("-f lavfi -i 'sine=f=330:d=1' ") + c.make +
+                                       " -metadata title='" + fs::path(c.file).stem().string() +
+                                       "' -metadata artist=Band -metadata album=Record"));
+    select(songs);
+    auto expectActions = [&](int Case::*action) {
+        for (size_t i = 0; i < songs.size(); ++i) {
+            std::string title, artist, album;
+            int got = 0;
+            ASSERT_EQ(
+                itunesZelpSelectionGetSong(&engine, static_cast<int>(i), title, artist, album, got),
+                OKAY);
+            EXPECT_EQ(got, cases[i].*action) << cases[i].file;
+        }
+    };
+    expectActions(&Case::actionOff);
+    int wouldTake = 0;
+    ASSERT_EQ(itunesZelpSelectionGetOtherFormatsCount(&engine, wouldTake), OKAY);
+    EXPECT_EQ(wouldTake, 4);
+
+    ASSERT_EQ(itunesZelpSettingsSetEnhanceOtherFormats(&engine, 1), OKAY);
+    engine.resultsChanged.store(1);
+    ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
+    expectActions(&Case::actionOn);
+    ASSERT_EQ(itunesZelpSelectionGetOtherFormatsCount(&engine, wouldTake), OKAY);
+    EXPECT_EQ(wouldTake, 0);
+
+    ASSERT_EQ(run(RUN_SELECTED_SONGS), OKAY);
+    EXPECT_EQ(allIssues(), 0) << traceText();
+    ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 4) << traceText();
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string copy = pathOf(processed(i).enhancedIds);
+        EXPECT_EQ(fs::path(copy).extension(), ".m4a") << copy;
+        const std::string probed = codecOut(
+            "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of "
+            "default=noprint_wrappers=1 '" +
+            copy + "'");
+        EXPECT_NE(probed.find("sample_rate=44100"), std::string::npos) << copy << probed;
+        EXPECT_NE(probed.find("channels=2"), std::string::npos) << copy << probed;
+    }
+    // The WAV song itself stays; no decoded WAV does.
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root()))
+        if (entry.path().extension() == ".wav") {
+            EXPECT_EQ(entry.path().string(), at("Ninetysix mono.wav"));
+        }
+}
+
+// A lossless original that is replaced always keeps its backup, whatever
+// the backup setting says.
+TEST_F(RunIntegrationTest, AReplacedLosslessSongKeepsItsBackup) {
+    ASSERT_EQ(itunesZelpSettingsSetEnhanceOtherFormats(&engine, 1), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(&engine, 1), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetBackupBeforeReplace(&engine, 0), OKAY);
+    const TrackIds song =
+        importMade(at("Lossless.flac"),
+                   "-f lavfi -i 'sine=f=330:d=1' -ac 2 -ar 44100 -c:a flac -metadata "
+                   "title=Lossless -metadata artist=Band -metadata album=Record");
+    const std::string originalBytes = fileBytes(at("Lossless.flac"));
+    select({song});
+
+    ASSERT_EQ(run(RUN_SELECTED_SONGS), OKAY);
+    ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1) << traceText();
+    EXPECT_EQ(processed(0).action, ACTION_ENHANCE_REPLACE);
+    int backups = 0;
+    ASSERT_EQ(itunesZelpOperationsCountBackups(&engine, backups), OKAY);
+    EXPECT_EQ(backups, 1);
+    int kept = 0;
+    for (const std::string& name : filesIn(music))
+        kept += fileBytes(at(name)) == originalBytes ? 1 : 0;
+    EXPECT_EQ(kept, 1) << "the original's bytes are kept once";
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(CodecRoundTrip, SourcesToWavAndBackToAacAndMp3AtBothRates) {
     EXPECT_EQ(m.out, mp3Expected);
 }
 
-TEST_F(CodecRoundTrip, WavKeepsTheSourceRateAndMixesDownToStereo) {
+TEST_F(CodecRoundTrip, WavIs44100HzStereoWhateverTheSource) {
     struct Case {
         const char* name;
         std::string input;
@@ -139,12 +139,13 @@ TEST_F(CodecRoundTrip, WavKeepsTheSourceRateAndMixesDownToStereo) {
         const char* rate;
         const char* channels;
     } cases[] = {
-        {"mono 22050 FLAC", toneSource(0.5, 22050, 1), "-c:a flac", "22050", "1"},
+        {"mono 22050 FLAC", toneSource(0.5, 22050, 1), "-c:a flac", "44100", "2"},
         {"5.1 48000 FLAC",
          "-f lavfi -i \"aevalsrc=0.3*sin(2*PI*440*t)|0.2*sin(2*PI*1250*t)|0.1*sin(2*PI*300*t)|0|"
          "0.1*sin(2*PI*600*t)|0.1*sin(2*PI*900*t):s=48000:d=0.5:channel_layout=5.1\"",
-         "-c:a flac", "48000", "2"},
-        {"24-bit 96000 WAV", toneSource(0.5, 96000, 2), "-c:a pcm_s24le", "96000", "2"},
+         "-c:a flac", "44100", "2"},
+        {"24-bit 96000 WAV", toneSource(0.5, 96000, 2), "-c:a pcm_s24le", "44100", "2"},
+        {"mono 88200 WAV", toneSource(0.5, 88200, 1), "-c:a pcm_s16le", "44100", "2"},
         {"ALAC 44100 in MP4", toneSource(0.5), "-c:a alac", "44100", "2"},
     };
     int n = 0;

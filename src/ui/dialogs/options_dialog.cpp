@@ -22,6 +22,10 @@ namespace {
 constexpr const char* kReplaceExplained =
     "The enhanced song takes the place of the original in your library.";
 constexpr const char* kBackupExplained = "Maintain a backup copy of your original song.";
+constexpr const char* kOtherFormats = "Enhance other formats";
+constexpr const char* kOtherFormatsExplained =
+    "Also FLAC, Ogg Vorbis, Opus, WAV, AIFF and songs at 48 to 96 kHz. A replaced lossless "
+    "original is always backed up.";
 constexpr const char* kBitRateLocked =
     "The bit rate cannot be changed while songs are being enhanced.";
 
@@ -65,6 +69,8 @@ void OptionsDialog::buildControls() {
     appendText_->setObjectName(QStringLiteral("5210"));
     playback_ = makeCheckBox(5213, this);
     scan_ = makeCheckBox(5212, this);
+    otherFormats_ = new QCheckBox(QString::fromLatin1(kOtherFormats), this);
+    otherFormats_->setObjectName(QStringLiteral("enhanceOtherFormats"));
     mp3_ = makeRadioButton(5203, this);
     aac_ = makeRadioButton(5204, this);
     rate256_ = makeRadioButton(5205, this);
@@ -81,6 +87,8 @@ void OptionsDialog::buildControls() {
     layout->addWidget(appendText_);
     layout->addWidget(playback_);
     layout->addWidget(scan_);
+    layout->addWidget(otherFormats_);
+    layout->addWidget(makeNote(kOtherFormatsExplained, this));
     layout->addWidget(makeChoiceGroup("Conversion Format", mp3_, aac_, this));
     layout->addWidget(makeChoiceGroup("Conversion Bit Rate", rate256_, rate320_, this));
     layout->addLayout(buttons);
@@ -88,7 +96,7 @@ void OptionsDialog::buildControls() {
 
 void OptionsDialog::readSettings() {
     int onTop = 0, format = 1, bitWidth = 256, use = 0, playback = 0;
-    int frequency = 0, lastScanned = 0, scan = 0;
+    int frequency = 0, lastScanned = 0, scan = 0, otherFormats = 0;
     std::string text;
     itunesZelpSettingsGetAlwaysOnTop(engine_, onTop);
     itunesZelpSettingsGetConversionFormat(engine_, format);
@@ -96,6 +104,8 @@ void OptionsDialog::readSettings() {
     itunesZelpSettingsGetAppendingTrackNameString(engine_, use, text);
     itunesZelpSettingsGetBringUpPlayback(engine_, playback);
     itunesZelpSettingsGetScan(engine_, frequency, lastScanned, scan);
+    itunesZelpSettingsGetEnhanceOtherFormats(engine_, otherFormats);
+    otherFormats_->setChecked(otherFormats != 0);
     onTop_->setChecked(onTop != 0);
     backup_ = new BackupChoice(engine_, replace_, backupBox_);
     (format == 2 ? aac_ : mp3_)->setChecked(true);
@@ -140,6 +150,7 @@ void OptionsDialog::storeSettings() {
     itunesZelpSettingsSetRemoveOriginal(engine_, replace_->isChecked() ? 1 : 0);
     itunesZelpSettingsSetScanToggle(engine_, scan_->isChecked() ? 1 : 0);
     itunesZelpSettingsSetBringUpPlayback(engine_, playback_->isChecked() ? 1 : 0);
+    itunesZelpSettingsSetEnhanceOtherFormats(engine_, otherFormats_->isChecked() ? 1 : 0);
     itunesZelpSettingsSetConversionFormat(engine_, mp3_->isChecked() ? 1 : 2);
     itunesZelpSettingsSetAppendingTrackNameString(engine_, append_->isChecked() ? 1 : 0,
                                                   appendText_->text().toStdString());

@@ -47,6 +47,7 @@ class OptionsDialog : public QDialog {
     QLineEdit* appendText_ = nullptr;
     QCheckBox* playback_ = nullptr;
     QCheckBox* scan_ = nullptr;
+    QCheckBox* otherFormats_ = nullptr;
     QRadioButton* mp3_ = nullptr;
     QRadioButton* aac_ = nullptr;
     QRadioButton* rate256_ = nullptr;

@@ -12,7 +12,7 @@ TrackFields trackFieldsOf(const TrackInfo& info) {
     f.artist = QString::fromStdString(info.artist);
     f.album = QString::fromStdString(info.album);
     f.genre = QString::fromStdString(info.genre);
-    f.kind = kindText(info.kind, info.location);
+    f.kind = kindText(info.kind, info.location, info.bitRate);
     f.durationMs = info.durationMs;
     f.bitRate = info.bitRate;
     f.sampleRate = info.sampleRate;
@@ -20,13 +20,18 @@ TrackFields trackFieldsOf(const TrackInfo& info) {
     return f;
 }
 
-QString kindText(ITTrackKind kind, const std::string& location) {
+QString kindText(ITTrackKind kind, const std::string& location, int32_t bitRateKbps) {
     if (kind == ITTrackKindURL)
         return QStringLiteral("Internet audio stream");
     if (kind == ITTrackKindCD)
         return QStringLiteral("Audio CD track");
     const QString extension = QFileInfo(QString::fromStdString(location)).suffix().toLower();
-    static const std::array<std::pair<const char*, const char*>, 9> kKinds = {{
+    // AAC stops at 320 kbps: an MP4 file above it holds Apple Lossless.
+    constexpr int32_t kHighestAacKbps = 320;
+    if ((extension == QLatin1String("m4a") || extension == QLatin1String("mp4")) &&
+        bitRateKbps > kHighestAacKbps)
+        return QStringLiteral("Apple Lossless audio file");
+    static const std::array<std::pair<const char*, const char*>, 12> kKinds = {{
         {"mp3", "MPEG audio file"},
         {"m4a", "AAC audio file"},
         {"mp4", "AAC audio file"},
@@ -36,6 +41,9 @@ QString kindText(ITTrackKind kind, const std::string& location) {
         {"aif", "AIFF audio file"},
         {"aiff", "AIFF audio file"},
         {"flac", "FLAC audio file"},
+        {"ogg", "Ogg Vorbis audio file"},
+        {"oga", "Ogg Vorbis audio file"},
+        {"opus", "Opus audio file"},
     }};
     for (const auto& [suffix, text] : kKinds)
         if (extension == QLatin1String(suffix))

@@ -24,7 +24,7 @@ TrackFields trackFieldsOf(const TrackInfo& info);
 
 // "MPEG audio file", "AAC audio file", "Audio CD track", ... from the kind of
 // track and its file's extension.
-QString kindText(ITTrackKind kind, const std::string& location);
+QString kindText(ITTrackKind kind, const std::string& location, int32_t bitRateKbps = 0);
 // "3:07", "1:02:03"; empty for no length.
 QString durationText(int64_t durationMs);
 // "128 kbps", "44.100 kHz"; empty for 0.

@@ -30,3 +30,12 @@ std::string selectionActionText(int32_t action) {
         return "";
     return kActionTexts[static_cast<size_t>(action)];
 }
+
+std::string otherFormatsHint(int count) {
+    if (count <= 0)
+        return {};
+    const std::string songs = count == 1 ? "1 song" : std::to_string(count) + " songs";
+    return songs +
+           " would be enhanced with \"Enhance other formats\" on (Options, or izel config "
+           "set enhanceOtherFormats 1).";
+}

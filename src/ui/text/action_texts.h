@@ -8,3 +8,8 @@
 
 // "new enhanced copy", "already enhanced", ...; empty for an unknown code.
 std::string selectionActionText(int32_t action);
+
+// The line that names the setting for songs refused for their format or
+// sample rate that "Enhance other formats" would take (`count` of them);
+// empty for none.
+std::string otherFormatsHint(int count);

@@ -11,20 +11,24 @@ TEST(TrackFieldsTest, DisplayTexts) {
         ITTrackKind kind;
         const char* location;
         const char* expected;
+        int32_t bitRate = 0;
     };
     const Case kinds[] = {
         {ITTrackKindFile, "/m/a.mp3", "MPEG audio file"},
-        {ITTrackKindFile, "/m/a.M4A", "AAC audio file"},
+        {ITTrackKindFile, "/m/a.M4A", "AAC audio file", 320},
+        {ITTrackKindFile, "/m/a.m4a", "Apple Lossless audio file", 900},
         {ITTrackKindFile, "/m/a.m4p", "Protected AAC audio file"},
         {ITTrackKindFile, "/m/a.wav", "WAV audio file"},
-        {ITTrackKindFile, "/m/a.ogg", "OGG audio file"},
+        {ITTrackKindFile, "/m/a.ogg", "Ogg Vorbis audio file"},
+        {ITTrackKindFile, "/m/a.opus", "Opus audio file"},
+        {ITTrackKindFile, "/m/a.wv", "WV audio file"},
         {ITTrackKindFile, "/m/noextension", "Audio file"},
         {ITTrackKindDevice, "/ipod/a.mp3", "MPEG audio file"},
         {ITTrackKindCD, "/discs/1/track01.wav", "Audio CD track"},
         {ITTrackKindURL, "http://radio.example/", "Internet audio stream"},
     };
     for (const Case& c : kinds)
-        EXPECT_EQ(hostwindow::kindText(c.kind, c.location), c.expected) << c.location;
+        EXPECT_EQ(hostwindow::kindText(c.kind, c.location, c.bitRate), c.expected) << c.location;
 
     EXPECT_EQ(hostwindow::durationText(0), "");
     EXPECT_EQ(hostwindow::durationText(999), "0:00");
