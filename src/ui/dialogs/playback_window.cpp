@@ -227,7 +227,7 @@ void PlaybackWindow::done(int result) {
 void PlaybackWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (skin_) {
-        const qreal ratio = painter.device()->devicePixelRatioF();
+        const qreal ratio = paintedPixelRatio(painter);
         const QRectF area(event->rect());
         painter.drawImage(area, skin_->frame(ratio),
                           QRectF(area.topLeft() * ratio, area.size() * ratio));

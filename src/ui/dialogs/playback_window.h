@@ -20,7 +20,7 @@
 
 class SkinButton;
 class SkinObject;
-class SkinSlider;
+class SkinSliderControl;
 struct ZelpEngine;
 
 // The form the window takes for the last processed entry `entry`: single
@@ -92,6 +92,6 @@ class PlaybackWindow : public QDialog {
     SkinButton* compare_ = nullptr;
     SkinButton* enhancedName_ = nullptr;
     SkinButton* originalName_ = nullptr;
-    SkinSlider* volume_ = nullptr;
+    SkinSliderControl* volume_ = nullptr;
     SkinButton* close_ = nullptr;
 };

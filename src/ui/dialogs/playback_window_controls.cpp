@@ -45,8 +45,8 @@ void PlaybackWindow::createControls() {
     originalName_ = new SkinButton(QString(), QString(), this);
     originalName_->setCheckable(true);
     connect(originalName_, &SkinButton::clicked, this, [this] { select(COMPARE_ORIGINAL); });
-    volume_ = new SkinSlider(QString::fromLatin1(kVolumeName), this);
-    connect(volume_, &SkinSlider::valueChanged, this, [this](int value) {
+    volume_ = new SkinSliderControl(QString::fromLatin1(kVolumeName), this);
+    connect(volume_, &SkinSliderControl::valueChanged, this, [this](int value) {
         if (skin_)
             skin_->setSliderPosition(value / 100.0);
         if (engine_->host != nullptr)

@@ -176,9 +176,9 @@ void SkinProgress::paintEvent(QPaintEvent*) {
     // The skin paints the progress frames.
 }
 
-// ---- SkinSlider ----
+// ---- SkinSliderControl ----
 
-SkinSlider::SkinSlider(const QString& name, QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+SkinSliderControl::SkinSliderControl(const QString& name, QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     makeStandIn(this);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(name);
@@ -188,11 +188,11 @@ SkinSlider::SkinSlider(const QString& name, QWidget* parent) : QSlider(Qt::Horiz
     hide();
 }
 
-void SkinSlider::placeOver(const QRect& inclusiveRect) {
+void SkinSliderControl::placeOver(const QRect& inclusiveRect) {
     placeInclusive(this, inclusiveRect);
 }
 
-void SkinSlider::showValue(int shown) {
+void SkinSliderControl::showValue(int shown) {
     if (value() == shown)
         return;
     const bool blocked = blockSignals(true);
@@ -200,14 +200,14 @@ void SkinSlider::showValue(int shown) {
     blockSignals(blocked);
 }
 
-void SkinSlider::paintEvent(QPaintEvent*) {
+void SkinSliderControl::paintEvent(QPaintEvent*) {
     if (!ringShown())
         return;
     QPainter painter(this);
     paintFocusRing(painter, rect());
 }
 
-void SkinSlider::keyPressEvent(QKeyEvent* event) {
+void SkinSliderControl::keyPressEvent(QKeyEvent* event) {
     if (!ringShown_) {
         ringShown_ = true;
         update();
@@ -215,13 +215,13 @@ void SkinSlider::keyPressEvent(QKeyEvent* event) {
     QSlider::keyPressEvent(event);
 }
 
-void SkinSlider::focusInEvent(QFocusEvent* event) {
+void SkinSliderControl::focusInEvent(QFocusEvent* event) {
     ringShown_ = ringAfter(event->reason(), ringShown_);
     QSlider::focusInEvent(event);
     update();
 }
 
-void SkinSlider::focusOutEvent(QFocusEvent* event) {
+void SkinSliderControl::focusOutEvent(QFocusEvent* event) {
     if (event->reason() != Qt::PopupFocusReason)
         ringShown_ = false;
     QSlider::focusOutEvent(event);

@@ -78,10 +78,10 @@ class SkinProgress : public QProgressBar {
 // A painted horizontal slider, 0..100: the arrows, Page Up/Down, Home and End
 // move it (steps of 5 and 20) and emit valueChanged; showValue() moves it
 // silently.
-class SkinSlider : public QSlider {
+class SkinSliderControl : public QSlider {
     Q_OBJECT
   public:
-    SkinSlider(const QString& name, QWidget* parent);
+    SkinSliderControl(const QString& name, QWidget* parent);
     void placeOver(const QRect& inclusiveRect);
     void showValue(int value);
     bool ringShown() const { return hasFocus() && ringShown_; }

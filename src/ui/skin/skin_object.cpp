@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,6 +36,14 @@ auto findById(Items& items, int id) -> decltype(&items.front()) {
 }
 
 }  // namespace
+
+qreal paintedPixelRatio(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine != nullptr && engine->paintDevice() != nullptr
+                                     ? engine->paintDevice()
+                                     : painter.device();
+    return device != nullptr ? device->devicePixelRatioF() : 1.0;
+}
 
 QRect SkinElement::area() const {
     if (!positioned)
@@ -110,8 +119,7 @@ bool twiceAsLarge(const QImage& sharp, const QImage& normal) {
 // The picture to draw for `normal` on the painter's device: the sharp one
 // on a screen of more than one pixel per point.
 const QImage& pictureFor(const QPainter& painter, const QImage& normal, const QImage& sharp) {
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    return ratio > 1.0 && !sharp.isNull() ? sharp : normal;
+    return paintedPixelRatio(painter) > 1.0 && !sharp.isNull() ? sharp : normal;
 }
 
 }  // namespace

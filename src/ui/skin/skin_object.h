@@ -77,6 +77,11 @@ struct SkinSlider {
     double position = 0.0;  // 0..1
 };
 
+// The pixels per point of what `painter` really paints on: a widget's
+// painting goes to the window's backing store or, through QWidget::render,
+// to the caller's picture, each with its own ratio.
+qreal paintedPixelRatio(const QPainter& painter);
+
 class SkinObject {
   public:
     SkinObject() = default;

@@ -223,7 +223,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         return;
     }
     // The frame holds the screen's pixels: as many per point as its ratio.
-    const qreal ratio = painter.device()->devicePixelRatioF();
+    const qreal ratio = paintedPixelRatio(painter);
     const QImage& frame = skin_->frame(ratio);
     const QRectF area(event->rect());
     painter.drawImage(area, frame, QRectF(area.topLeft() * ratio, area.size() * ratio));

@@ -59,6 +59,10 @@ void MainWindow::createControls() {
         button->setObjectName(QStringLiteral("button%1").arg(spec.region));
         if (!spec.inFocusChain)
             button->setFocusPolicy(Qt::NoFocus);
+        // The run buttons wait for the first tick to say whether they can be
+        // pressed.
+        button->setEnabled(spec.region != MAIN_REGION_SELECTED && spec.region != MAIN_REGION_ALL &&
+                           spec.region != MAIN_REGION_CD && spec.region != MAIN_REGION_STOP);
         const int region = spec.region;
         connect(button, &SkinButton::clicked, this, [this, region] { pressRegion(region); });
         buttons_.emplace_back(region, button);

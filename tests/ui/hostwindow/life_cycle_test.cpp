@@ -83,7 +83,7 @@ TEST_F(HostWindowTest, TheWindowAfterARestartKeepsItsPlaceAndView) {
     first->setGeometry(130, 90, 900, 600);
     first->reloadSources();
     ASSERT_TRUE(first->showPlaylist({mix.sourceId, mix.playlistId, 0, 0}));
-    const PlaylistEntry chosen = first->currentPlaylist();
+    const hostwindow::PlaylistEntry chosen = first->currentPlaylist();
     first->searchBox()->setText("blue");
     const QRect place = first->geometry();
 

@@ -189,8 +189,9 @@ TEST(DefaultSkin, EveryPictureHasItsSharpPicture) {
                                                      Qt::SmoothTransformation);
             EXPECT_LT(difference(down, e.bitmap), 12.0);
         }
-        if (const SkinSlider* slider = skin->slider())
+        if (const SkinSlider* slider = skin->slider()) {
             EXPECT_EQ(slider->sharpThumb.size(), slider->thumb.size() * 2);
+        }
     }
 }
 

@@ -18,10 +18,15 @@ bool onTop(QWidget* widget) {
            widget->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+// Shows the widget and tells the program its window has the focus, as the
+// window manager would (the offscreen platform moves the focus window only
+// now and then).
 bool activate(QWidget* widget) {
     widget->show();
-    widget->activateWindow();
-    return QTest::qWaitForWindowActive(widget);
+    if (!QTest::qWaitForWindowExposed(widget))
+        return false;
+    emit qGuiApp->focusWindowChanged(widget->windowHandle());
+    return true;
 }
 
 // While Options is open over the iZEL window, another window of the program
