@@ -178,7 +178,8 @@ void SkinProgress::paintEvent(QPaintEvent*) {
 
 // ---- SkinSliderControl ----
 
-SkinSliderControl::SkinSliderControl(const QString& name, QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+SkinSliderControl::SkinSliderControl(const QString& name, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent) {
     makeStandIn(this);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(name);
