@@ -9,7 +9,8 @@ over and the songs are enhanced.
 
     atspi_check.py IZEL_BINARY
 
-Exits 77 (skipped) when Xvfb, dbus-run-session or pyatspi is missing.
+Exits 77 (skipped) when Xvfb, dbus-run-session or pyatspi is missing. A manual
+check for now (not in ctest): run it with the Python that has pyatspi.
 """
 
 import os
