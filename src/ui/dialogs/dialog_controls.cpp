@@ -54,7 +54,8 @@ QHBoxLayout* makeOkCancelRow(QDialog* dialog, int okId, int cancelId) {
 
 void setUpDialog(QDialog* dialog, int id) {
     dialog->setWindowTitle(dialogString(id));
-    dialog->setModal(true);
+    // Modal to the iZEL window only: the host's window stays usable.
+    dialog->setWindowModality(Qt::WindowModal);
     // A title and a close button; nothing to minimise or maximise.
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint);

@@ -63,6 +63,7 @@ PlaybackWindow::PlaybackWindow(ZelpEngine* engine, Actions actions, QWidget* own
     setWindowTitle(QStringLiteral("iZEL"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    createControls();
 }
 
 PlaybackWindow::~PlaybackWindow() = default;
@@ -85,6 +86,7 @@ bool PlaybackWindow::prepare(const QString& skinsFolder, const QString& skinName
     if (actions_.setMainStatus)
         actions_.setMainStatus(text(kCompleteLine1), text(kCompleteLine2));
     showTitles();
+    placeControls();
     showSelection();
     tick();
     return true;
@@ -151,6 +153,7 @@ void PlaybackWindow::tick() {
     hoverAt(pointer_, playing);
     if (!dragging_)
         showVolume();
+    updateControls(playing);
 }
 
 void PlaybackWindow::showVolume() {
@@ -223,9 +226,12 @@ void PlaybackWindow::done(int result) {
 
 void PlaybackWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (skin_)
-        painter.drawImage(event->rect(), skin_->frame(), event->rect());
-    else
+    if (skin_) {
+        const qreal ratio = paintedPixelRatio(painter);
+        const QRectF area(event->rect());
+        painter.drawImage(area, skin_->frame(ratio),
+                          QRectF(area.topLeft() * ratio, area.size() * ratio));
+    } else
         painter.fillRect(event->rect(), Qt::black);
 }
 

@@ -18,7 +18,9 @@
 
 #include "ui/skin/skin_ids.h"
 
+class SkinButton;
 class SkinObject;
+class SkinSliderControl;
 struct ZelpEngine;
 
 // The form the window takes for the last processed entry `entry`: single
@@ -70,6 +72,11 @@ class PlaybackWindow : public QDialog {
     void dragSliderTo(int x);
     void showVolume();
     bool ourFilePlays() const;
+    // The stand-ins for the keyboard and screen readers
+    // (playback_window_controls.cpp).
+    void createControls();
+    void placeControls();
+    void updateControls(bool playing);
 
     ZelpEngine* engine_;
     Actions actions_;
@@ -81,4 +88,10 @@ class PlaybackWindow : public QDialog {
     QColor selectedColour_{Qt::white};
     QColor otherColour_{Qt::gray};
     QPoint pointer_{-1, -1};
+    SkinButton* playStop_ = nullptr;
+    SkinButton* compare_ = nullptr;
+    SkinButton* enhancedName_ = nullptr;
+    SkinButton* originalName_ = nullptr;
+    SkinSliderControl* volume_ = nullptr;
+    SkinButton* close_ = nullptr;
 };

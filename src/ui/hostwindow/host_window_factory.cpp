@@ -1,10 +1,13 @@
 #include "ui/hostwindow/host_window_factory.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "mediahost/api/host.h"
 #include "ui/hostwindow/host_window.h"
@@ -13,10 +16,48 @@
 namespace hostwindow {
 namespace {
 
-void openHostWindow(const std::shared_ptr<IiTunes>& app) {
+// What the window showed when it closed, given to the next one: a host
+// restart (a new bit rate) closes the window and opens another, which comes
+// up where the person left the first, on the same playlist and search.
+struct KeptView {
+    QByteArray geometry;
+    std::optional<ObjectIds> playlist;
+    QString search;
+};
+
+// Writes the window's view into the kept one as the window closes.
+class ViewKeeper : public QObject {
+  public:
+    ViewKeeper(HostWindow* window, std::shared_ptr<KeptView> kept)
+        : QObject(window), window_(window), kept_(std::move(kept)) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Close && window_->isVisible()) {
+            kept_->geometry = window_->saveGeometry();
+            kept_->playlist = window_->currentPlaylist().ids;
+            kept_->search = window_->searchBox()->text();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    HostWindow* window_;
+    std::shared_ptr<KeptView> kept_;
+};
+
+void openHostWindow(const std::shared_ptr<IiTunes>& app, const std::shared_ptr<KeptView>& kept) {
     auto* window = new HostWindow(app);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    new ViewKeeper(window, kept);
+    // restoreGeometry keeps the window on a screen that is there now.
+    if (!kept->geometry.isEmpty())
+        window->restoreGeometry(kept->geometry);
     window->show();
+    if (kept->playlist && window->showPlaylist(*kept->playlist))
+        window->searchBox()->setText(kept->search);
 }
 
 bool hostWindowOpen() {
@@ -38,15 +79,16 @@ bool haveDisplay() {
 }  // namespace
 
 void registerHostWindowFactory() {
-    hostSetWindowFactory([](const std::shared_ptr<IiTunes>& app) {
+    auto kept = std::make_shared<KeptView>();
+    hostSetWindowFactory([kept](const std::shared_ptr<IiTunes>& app) {
         auto* qapp = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (qapp == nullptr)
             return;  // no widgets in this process (no display): no window
         if (QThread::currentThread() == qapp->thread())
-            openHostWindow(app);
+            openHostWindow(app, kept);
         else  // brought up on another thread: the window is made on the UI thread
             QMetaObject::invokeMethod(
-                qapp, [app] { openHostWindow(app); }, Qt::QueuedConnection);
+                qapp, [app, kept] { openHostWindow(app, kept); }, Qt::QueuedConnection);
     });
 }
 
@@ -74,7 +116,8 @@ int runHostWindowAlone(std::FILE* err) {
         return 1;
     }
     if (!hostWindowOpen())
-        openHostWindow(app);  // the host was up already: no bring-up opened it
+        openHostWindow(
+            app, std::make_shared<KeptView>());  // the host was up already: no bring-up opened it
     QApplication::exec();
     hostSetWindowFactory(nullptr);
     if (hostIsRunning())

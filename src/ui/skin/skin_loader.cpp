@@ -1,6 +1,7 @@
 #include "ui/skin/skin_loader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <vector>
@@ -88,6 +89,17 @@ QImage readBitmap(const QString& path) {
                                                          : QImage::Format_RGB32);
 }
 
+// The picture beside `path` (name@2x.bmp) drawn at two pixels per point;
+// null when there is none or it is not twice the size of `normal`.
+QImage readSharpBitmap(const QString& path, const QImage& normal) {
+    QString sharpPath = path;
+    sharpPath.insert(sharpPath.lastIndexOf('.'), QStringLiteral("@2x"));
+    if (!QFileInfo(sharpPath).isFile())
+        return {};
+    QImage sharp = readBitmap(sharpPath);
+    return sharp.size() == normal.size() * 2 ? sharp : QImage();
+}
+
 // Registers the elements and loads every bitmap; false at the first one
 // that is missing or unreadable.
 bool addElements(SkinObject& skin, const QString& folder, const std::vector<ElementEntry>& list) {
@@ -101,6 +113,9 @@ bool addElements(SkinObject& skin, const QString& folder, const std::vector<Elem
         if (bitmap.isNull())
             return false;
         skin.setElementBitmap(entry.id, bitmap);
+        const QImage sharp = readSharpBitmap(dir.filePath(entry.file), bitmap);
+        if (!sharp.isNull())
+            skin.setElementSharpBitmap(entry.id, sharp);
     }
     return true;
 }
@@ -304,6 +319,9 @@ int skinLoadPlayback(const QString& skinsFolder, const QString& skinName, Playba
         return NOT_OKAY;
     }
     loaded->setSliderThumb(thumb);
+    const QImage sharpThumb = readSharpBitmap(QDir(folder).filePath("volume.bmp"), thumb);
+    if (!sharpThumb.isNull())
+        loaded->setSliderSharpThumb(sharpThumb);
     addIds(*loaded, {PLAYBACK_REGION_CLOSE, PLAYBACK_REGION_DRAG, PLAYBACK_REGION_PLAY_STOP},
            &SkinObject::addRegion);
     if (doubleSet) {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,6 +36,14 @@ auto findById(Items& items, int id) -> decltype(&items.front()) {
 }
 
 }  // namespace
+
+qreal paintedPixelRatio(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine != nullptr && engine->paintDevice() != nullptr
+                                     ? engine->paintDevice()
+                                     : painter.device();
+    return device != nullptr ? device->devicePixelRatioF() : 1.0;
+}
 
 QRect SkinElement::area() const {
     if (!positioned)
@@ -101,6 +110,29 @@ int SkinObject::setElementBitmap(int id, const QImage& bitmap) {
     return OKAY;
 }
 
+namespace {
+
+bool twiceAsLarge(const QImage& sharp, const QImage& normal) {
+    return !normal.isNull() && sharp.size() == normal.size() * 2;
+}
+
+// The picture to draw for `normal` on the painter's device: the sharp one
+// on a screen of more than one pixel per point.
+const QImage& pictureFor(const QPainter& painter, const QImage& normal, const QImage& sharp) {
+    return paintedPixelRatio(painter) > 1.0 && !sharp.isNull() ? sharp : normal;
+}
+
+}  // namespace
+
+int SkinObject::setElementSharpBitmap(int id, const QImage& sharp) {
+    SkinElement* element = findElement(id);
+    if (!element || element->kind != SKIN_BITMAP || !twiceAsLarge(sharp, element->bitmap))
+        return NOT_OKAY;
+    element->sharpBitmap = sharp;
+    element->sharpBitmap.setDevicePixelRatio(2.0);
+    return OKAY;
+}
+
 int SkinObject::setElementTextRect(int id, const QRect& rect) {
     SkinElement* element = findElement(id);
     if (!element || element->kind != SKIN_TEXT)
@@ -160,6 +192,14 @@ int SkinObject::setSliderThumb(const QImage& thumb) {
     if (!slider_)
         return NOT_OKAY;
     slider_->thumb = thumb;
+    return OKAY;
+}
+
+int SkinObject::setSliderSharpThumb(const QImage& sharp) {
+    if (!slider_ || !twiceAsLarge(sharp, slider_->thumb))
+        return NOT_OKAY;
+    slider_->sharpThumb = sharp;
+    slider_->sharpThumb.setDevicePixelRatio(2.0);
     return OKAY;
 }
 
@@ -350,7 +390,8 @@ void SkinObject::paintElement(QPainter& painter, const SkinElement& element) con
         return;
     if (element.kind == SKIN_BITMAP) {
         if (!element.bitmap.isNull())
-            painter.drawImage(element.position, element.bitmap);
+            painter.drawImage(QRect(element.position, element.bitmap.size()),
+                              pictureFor(painter, element.bitmap, element.sharpBitmap));
         return;
     }
     if (element.text.isEmpty() || element.textRect.isEmpty())
@@ -367,7 +408,8 @@ void SkinObject::paintElement(QPainter& painter, const SkinElement& element) con
 void SkinObject::paintSlider(QPainter& painter) const {
     if (!slider_ || !slider_->visible || !slider_->defined || slider_->thumb.isNull())
         return;
-    painter.drawImage(sliderThumbOrigin(), slider_->thumb);
+    painter.drawImage(QRect(sliderThumbOrigin(), slider_->thumb.size()),
+                      pictureFor(painter, slider_->thumb, slider_->sharpThumb));
 }
 
 void SkinObject::paint(QPainter& painter) const {

@@ -40,6 +40,9 @@ struct SkinElement {
     QPoint position;
     // Bitmap elements: the picture; its size is the element's size.
     QImage bitmap;
+    // The same picture at two pixels per point, drawn instead of `bitmap` on
+    // a finer screen; may be null.
+    QImage sharpBitmap;
     // Text elements: drawn from the top-left of `textRect`, clipped to it
     // (right and bottom exclusive, as a window rectangle).
     QString text;
@@ -70,8 +73,14 @@ struct SkinSlider {
     bool visible = true;
     QRect track;  // inclusive, as a region
     QImage thumb;
+    QImage sharpThumb;      // at two pixels per point; may be null
     double position = 0.0;  // 0..1
 };
+
+// The pixels per point of what `painter` really paints on: a widget's
+// painting goes to the window's backing store or, through QWidget::render,
+// to the caller's picture, each with its own ratio.
+qreal paintedPixelRatio(const QPainter& painter);
 
 class SkinObject {
   public:
@@ -87,6 +96,9 @@ class SkinObject {
 
     // --- Set by the loader.
     int setElementBitmap(int id, const QImage& bitmap);
+    // The picture at two pixels per point: twice the bitmap's width and
+    // height (NOT_OKAY otherwise, or before the bitmap).
+    int setElementSharpBitmap(int id, const QImage& sharp);
     int setElementTextRect(int id, const QRect& rect);
     int setElementFontSize(int id, int size);
     int setElementColour(int id, const QColor& colour);
@@ -94,6 +106,7 @@ class SkinObject {
     int setValue(int id, int value);
     int setSliderTrack(const QRect& inclusiveTrack);
     int setSliderThumb(const QImage& thumb);
+    int setSliderSharpThumb(const QImage& sharp);  // twice the thumb's size
     // An empty polygon means no outline; more than the cap keeps the first ones.
     void setOutline(const QPolygon& points);
     // The four edge strips (top, bottom, left, right, registered ids given)
@@ -150,8 +163,8 @@ class SkinObject {
     // The composed frame, made at the first call and kept current by the
     // changes above; a paint handler copies it in one step. On a screen of
     // more than one pixel per point the frame holds that many (the texts are
-    // then drawn sharp, the bitmaps scaled smoothly); it is made again when
-    // the ratio changes.
+    // then drawn sharp, the bitmaps from their sharp pictures when they have
+    // them, else scaled smoothly); it is made again when the ratio changes.
     const QImage& frame(qreal devicePixelRatio = 1.0);
     // Called with the window area a change redrew; the window then repaints
     // that area from frame().

@@ -139,6 +139,9 @@ void openPlayback(ZelgState& ui) {
         return;
     }
     placeBeside(&window, ui.mainWindow);
+    // Modal to the iZEL window only: the host's window stays usable while
+    // the songs are compared.
+    window.setWindowModality(Qt::WindowModal);
     ui.playbackWindow = &window;
     window.exec();
     ui.playbackWindow = nullptr;

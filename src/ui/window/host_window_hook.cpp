@@ -1,5 +1,9 @@
 #include "ui/window/host_window_hook.h"
 
+#include <QApplication>
+#include <QWidget>
+
+#include "ui/hostwindow/host_window.h"
 #include "ui/hostwindow/host_window_factory.h"
 #include "ui/window/zelg_state.h"
 
@@ -8,4 +12,12 @@ void registerHostWindowFactory(ZelgState& ui) {
     // after a bit-rate change) opens the media host's own window beside ours.
     if (ui.withHostWindow)
         hostwindow::registerHostWindowFactory();
+}
+
+QWidget* shownHostWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<hostwindow::HostWindow*>(widget) != nullptr && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
 }

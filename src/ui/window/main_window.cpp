@@ -1,5 +1,6 @@
 #include "ui/window/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,8 +34,10 @@
 #include "ui/window/details_list.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_window.h"
+#include "ui/window/program_icon.h"
 #include "ui/window/web_services.h"
 #include "ui/window/window_settings.h"
+#include "ui/window/window_stacking.h"
 #include "ui/window/zelg_startup.h"
 #include "ui/window/zelg_state.h"
 
@@ -82,6 +85,11 @@ MainWindow::MainWindow(ZelgState& ui) : QWidget(nullptr), ui_(ui) {
     // The window shows its tooltip (the reasons) and takes its clicks.
     skippedLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
     skippedLine_->hide();
+    createControls();
+    setWindowIcon(programIcon());
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(windowIcon());
+    yieldOnTopToOtherDialogs(this);
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] { itunesZelgOnTimer(ui_); });
 }
@@ -214,6 +222,7 @@ void MainWindow::applySkin() {
     }
     placeSkippedLine();
     setMask(skin_->windowShape());
+    placeControls();
     update();
 }
 
@@ -248,8 +257,12 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), palette().window());
         return;
     }
-    const QImage& frame = skin_->frame();
-    painter.drawImage(event->rect(), frame, event->rect());
+    // The frame holds the screen's pixels: as many per point as its ratio.
+    const qreal ratio = paintedPixelRatio(painter);
+    const QImage& frame = skin_->frame(ratio);
+    const QRectF area(event->rect());
+    painter.drawImage(area, frame, QRectF(area.topLeft() * ratio, area.size() * ratio));
+    paintListRing(painter);
 }
 
 void MainWindow::hoverFrameButtons(QPoint point) {

@@ -24,7 +24,11 @@
 class DetailsList;
 class QLabel;
 class QMenu;
+class QPainter;
+class SkinButton;
 class SkinObject;
+class SkinProgress;
+class SkinText;
 struct ZelgState;
 
 class MainWindow : public QWidget, public MessageWindow {
@@ -73,6 +77,15 @@ class MainWindow : public QWidget, public MessageWindow {
     // The tooltip shown at `point`; empty where there is none.
     QString tooltipAt(QPoint point) const;
 
+    // The keyboard's and screen readers' stand-in for the painted button of
+    // skin region `regionId` (null for a region without one).
+    SkinButton* button(int regionId) const;
+    // What pressing the button of a region does (the menu opens under its
+    // button).
+    void pressRegion(int regionId);
+    // Opens the main menu under its button (F10, Shift+F10, the Menu key).
+    void openMenuFromKeyboard();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -80,7 +93,9 @@ class MainWindow : public QWidget, public MessageWindow {
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     intptr_t dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam);
@@ -107,6 +122,14 @@ class MainWindow : public QWidget, public MessageWindow {
     StatusLines idleLines();
     void showSkippedLine(bool shown);
     void placeSkippedLine();
+    // The stand-ins (main_window_controls.cpp).
+    void createControls();
+    void placeControls();
+    void updateControlStates(bool idle, bool playbackOpen, int toProcess);
+    void showStatusForReaders(const QString& line1, const QString& line2);
+    void showProgressForReaders(int percent);
+    QRect listRingArea() const;
+    void paintListRing(QPainter& painter);
 
     ZelgState& ui_;
     std::unique_ptr<SkinObject> skin_;
@@ -129,4 +152,10 @@ class MainWindow : public QWidget, public MessageWindow {
     std::vector<std::pair<int, QString>> tooltips_;
     QPoint pointer_{-1, -1};
     bool manualFailed_ = false;
+    // Stand-ins over the painted parts, by skin region for the buttons.
+    std::vector<std::pair<int, SkinButton*>> buttons_;
+    SkinText* status1_ = nullptr;
+    SkinText* status2_ = nullptr;
+    SkinProgress* progress_ = nullptr;
+    bool listRingShown_ = false;
 };

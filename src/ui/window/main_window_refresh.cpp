@@ -135,6 +135,7 @@ void MainWindow::setStatusLines(const QString& line1, const QString& line2) {
         return;
     skin_->setElementText(MAIN_TEXT_STATUS1, line1);
     skin_->setElementText(MAIN_TEXT_STATUS2, line2);
+    showStatusForReaders(line1, line2);
 }
 
 bool MainWindow::refreshAnimation() {
@@ -163,6 +164,7 @@ bool MainWindow::refreshProgress() {
     const QString shown = QString::fromStdString(progressPercentText(idle, percent));
     if (percentage_->text() != shown)
         percentage_->setText(shown);
+    showProgressForReaders(percent);
     if (percent != ui_.lastPercent) {
         const int frame = progressFrame(percent);
         for (int n = 1; n <= kMainProgressFrames; ++n)
@@ -191,5 +193,6 @@ bool MainWindow::refreshButtonImages() {
         if (element != nullptr && element->visible != visible)
             skin_->setElementVisible(id, visible);
     }
+    updateControlStates(inputs.state == STATE_IDLE, inputs.playbackOpen, inputs.toProcess);
     return true;
 }

@@ -11,6 +11,9 @@ int runMessageBox(QWidget* owner, const QString& text, QMessageBox::StandardButt
                     text, buttons, owner);
     box.setObjectName(QStringLiteral("iZELMessageBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Modal to the window it belongs to, not to the whole program.
+    if (owner != nullptr)
+        box.setWindowModality(Qt::WindowModal);
     return box.exec();
 }
 

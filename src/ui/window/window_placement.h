@@ -23,6 +23,21 @@ QPoint firstPlacementPosition(const QList<QRect>& screens, const QRect& primary,
 // screens Qt knows.
 void placeWindowFirstTime(QWidget* window, int savedX, int savedY);
 
+// The first start's places of the media host's window (`host`, its size)
+// and the iZEL window (`izel`) in the usable area `room`: the host window at
+// the left, the iZEL window beside it on the right, level with the host
+// window's middle. When the two do not fit side by side the host window is
+// narrowed to make room, down to half the area; below that the iZEL window
+// keeps to the right edge.
+struct SideBySide {
+    QRect host;
+    QPoint izel;
+};
+SideBySide sideBySide(const QRect& room, QSize host, QSize izel);
+
+// Places `izel` and `host` side by side as above, on the primary screen.
+void placeSideBySide(QWidget* izel, QWidget* host);
+
 // Where a window opened by `owner` goes so that it leaves the owner's face
 // free: centred under it when the usable area `room` has space there, else
 // above it; nullopt when neither fits (the caller leaves it where it is).

@@ -152,6 +152,10 @@ void bringUpWindowFirstTime(ZelgState& ui) {
     int x = -1, y = -1;
     readWindowPosition(ui.engine, x, y);
     placeWindowFirstTime(window, x, y);
+    // Never placed before: beside the host's window rather than over it.
+    QWidget* host = x < 0 || y < 0 ? shownHostWindow() : nullptr;
+    if (host != nullptr)
+        placeSideBySide(window, host);
     window->show();
     window->raise();
     window->activateWindow();

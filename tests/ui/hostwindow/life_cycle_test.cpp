@@ -61,3 +61,41 @@ TEST_F(HostWindowTest, QuittingKeepsTheUiThreadServingSynchronousMessages) {
     EXPECT_FALSE(hostIsRunning());
     window.onMessage = nullptr;
 }
+
+// A host restart (as a new bit rate makes) closes the window and opens
+// another: it comes up where the first was, on its playlist and search.
+TEST_F(HostWindowTest, TheWindowAfterARestartKeepsItsPlaceAndView) {
+    const PlaylistIds mix = createPlaylist("Mix");
+    ASSERT_EQ(context->application()->Quit(), S_OK);
+    ASSERT_TRUE(hwtest::waitUntil([&] { return hostWindow.isNull(); }));
+    hostwindow::registerHostWindowFactory();
+    const auto openWindow = [] {
+        std::shared_ptr<IiTunes> app;
+        EXPECT_EQ(hostCreateInstance(app), S_OK) << hostLastError();
+        hostwindow::HostWindow* opened = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<hostwindow::HostWindow*>(widget); w && w->isVisible())
+                opened = w;
+        return QPointer<hostwindow::HostWindow>(opened);
+    };
+    QPointer<hostwindow::HostWindow> first = openWindow();
+    ASSERT_FALSE(first.isNull());
+    first->setGeometry(130, 90, 900, 600);
+    first->reloadSources();
+    ASSERT_TRUE(first->showPlaylist({mix.sourceId, mix.playlistId, 0, 0}));
+    const hostwindow::PlaylistEntry chosen = first->currentPlaylist();
+    first->searchBox()->setText("blue");
+    const QRect place = first->geometry();
+
+    std::shared_ptr<IiTunes> app;
+    ASSERT_EQ(hostCreateInstance(app), S_OK);
+    ASSERT_EQ(app->Quit(), S_OK);
+    ASSERT_TRUE(hwtest::waitUntil([&] { return first.isNull(); }));
+    QPointer<hostwindow::HostWindow> second = openWindow();
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second->geometry(), place);
+    EXPECT_EQ(second->currentPlaylist().ids, chosen.ids);
+    EXPECT_EQ(second->searchBox()->text(), "blue");
+    second->close();
+    EXPECT_TRUE(hwtest::waitUntil([&] { return second.isNull(); }));
+}

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/status.h"
 #include "ui/skin/skin_loader.h"
@@ -162,6 +163,36 @@ TEST(DefaultSkin, ProcessingAnimationLoopsWithoutAJump) {
     }
     EXPECT_GT(total, 0.0) << "the frames do not move";
     EXPECT_LE(steps.back(), largest * 1.1) << "frame 16 to frame 1 jumps";
+}
+
+// Every picture of the main and playback windows comes with its sharp
+// picture at two pixels per point, the same art painted finer: scaled down
+// it matches the normal picture closely.
+TEST(DefaultSkin, EveryPictureHasItsSharpPicture) {
+    std::vector<std::unique_ptr<SkinObject>> skins;
+    skins.push_back(loadMain());
+    for (PlaybackSkinMode mode : {PlaybackSkinMode::Double, PlaybackSkinMode::Single}) {
+        QString message;
+        skins.emplace_back();
+        ASSERT_EQ(skinLoadPlayback(dataFolder() + "/Skins", kDefaultSkinName, mode, skins.back(),
+                                   message),
+                  OKAY);
+    }
+    for (const auto& skin : skins) {
+        ASSERT_TRUE(skin);
+        for (const SkinElement& e : skin->elements()) {
+            if (e.kind != SKIN_BITMAP)
+                continue;
+            SCOPED_TRACE(e.id);
+            ASSERT_EQ(e.sharpBitmap.size(), e.bitmap.size() * 2);
+            const QImage down = e.sharpBitmap.scaled(e.bitmap.size(), Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation);
+            EXPECT_LT(difference(down, e.bitmap), 12.0);
+        }
+        if (const SkinSlider* slider = skin->slider()) {
+            EXPECT_EQ(slider->sharpThumb.size(), slider->thumb.size() * 2);
+        }
+    }
 }
 
 TEST(DefaultSkin, PlaybackWindowsAndInitializingWindowLoad) {

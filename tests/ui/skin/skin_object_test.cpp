@@ -216,6 +216,28 @@ TEST(SkinObject, FrameAtTwicePixelDensity) {
     EXPECT_EQ(s.skin.frame(2.0).pixelColor(25, 25), QColor(Qt::red));
 }
 
+// A bitmap with a sharp picture is drawn from it on a fine screen and from
+// the normal one at 1x; a sharp picture of the wrong size is refused.
+TEST(SkinObject, SharpPicturesOnAFineScreen) {
+    SmallSkin s;
+    QImage sharp = solid({40, 20}, Qt::red);
+    QPainter(&sharp).fillRect(0, 0, 1, 1, Qt::green);  // one device pixel
+    EXPECT_EQ(s.skin.setElementSharpBitmap(2, solid({41, 20}, Qt::red)), NOT_OKAY);
+    EXPECT_EQ(s.skin.setElementSharpBitmap(3, sharp), NOT_OKAY);  // a text
+    ASSERT_EQ(s.skin.setElementSharpBitmap(2, sharp), OKAY);
+    s.skin.setElementVisible(2, true);
+    const QImage& twice = s.skin.frame(2.0);
+    EXPECT_EQ(twice.pixelColor(20, 20), QColor(Qt::green));
+    EXPECT_EQ(twice.pixelColor(21, 20), QColor(Qt::red));
+    EXPECT_EQ(twice.pixelColor(20, 21), QColor(Qt::red));
+    EXPECT_EQ(s.skin.frame(1.0).pixelColor(10, 10), QColor(Qt::red));
+
+    s.skin.addSlider(9);
+    s.skin.setSliderThumb(solid({4, 4}, Qt::white));
+    EXPECT_EQ(s.skin.setSliderSharpThumb(solid({4, 4}, Qt::white)), NOT_OKAY);
+    EXPECT_EQ(s.skin.setSliderSharpThumb(solid({8, 8}, Qt::white)), OKAY);
+}
+
 TEST(SkinObject, TextsAreCutTo511Characters) {
     SmallSkin s;
     s.skin.setElementText(3, QString(600, 'x'));

@@ -4,12 +4,15 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb
 //     IZEL_SCREENSHOT_DIR=$PWD/docs/screenshots build/tests/ui/window/ui_window_tests
 //     --gtest_filter='Screenshots.*'
+// With QT_SCALE_FACTOR=2 the same pictures show the window at two pixels per
+// point.
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <cstdlib>
 
 #include "engine/process_results.h"
+#include "ui/skin/skin_controls.h"
 #include "ui/window/message_window.h"
 #include "window_fixture.h"
 
@@ -57,6 +60,18 @@ TEST_F(Screenshots, EveryState) {
     QTest::mouseMove(window.get(), centreOf(MAIN_REGION_SELECTED));
     window->refreshButtonImages();
     shoot("songs_selected.png");
+
+    // Keyboard alone: Tab brings the focus ring to ENHANCE.
+    QTest::mouseMove(window.get(), QPoint(-1, -1));
+    window->refreshButtonImages();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (int n = 0; n < 10 && QApplication::focusWidget() != window->button(MAIN_REGION_SELECTED);
+         ++n)
+        QTest::keyClick(
+            QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get(),
+            Qt::Key_Tab);
+    shoot("focus_ring.png");
 
     // A run at 40 %: the engine's state as its worker sets it for the third
     // of five songs.

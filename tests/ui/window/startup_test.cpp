@@ -279,4 +279,36 @@ TEST(WindowPlacement, BesideTheOwner) {
     }
 }
 
+// On the first start the host window goes left and the iZEL window beside
+// it, never over the host's song list while the screen has room.
+TEST(WindowPlacement, SideBySideOnTheFirstStart) {
+    const QSize izel(560, 420);
+    struct Case {
+        const char* what;
+        QRect room;
+        QSize host;
+        QRect hostPlace;
+        QPoint izelPlace;
+    };
+    const std::vector<Case> cases = {
+        {"both fit", QRect(0, 0, 1920, 1080), QSize(1280, 760), QRect(0, 0, 1280, 760),
+         QPoint(1288, 170)},
+        {"the host narrowed", QRect(0, 0, 1280, 800), QSize(1280, 760), QRect(0, 0, 712, 760),
+         QPoint(720, 170)},
+        {"a panel at the left and top", QRect(60, 30, 1860, 1050), QSize(1280, 760),
+         QRect(60, 30, 1280, 760), QPoint(1348, 200)},
+        {"too small to share: the right edge", QRect(0, 0, 800, 600), QSize(1280, 760),
+         QRect(0, 0, 400, 600), QPoint(240, 90)},
+        {"a host taller than the screen", QRect(0, 0, 1920, 700), QSize(1280, 900),
+         QRect(0, 0, 1280, 700), QPoint(1288, 140)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SideBySide places = sideBySide(c.room, c.host, izel);
+        EXPECT_EQ(places.host, c.hostPlace);
+        EXPECT_EQ(places.izel, c.izelPlace);
+        EXPECT_TRUE(c.room.contains(QRect(places.izel, izel)));
+    }
+}
+
 }  // namespace

@@ -317,8 +317,9 @@ void writeDefinition(DefinitionWriter& d, const MainArtLayout& l) {
 
 }  // namespace
 
-QImage paintMainWindow(const MainArtLayout& l, const MainArtState& s) {
-    QImage image(l.size, QImage::Format_RGB32);
+QImage paintMainWindow(const MainArtLayout& l, const MainArtState& s, int scale) {
+    QImage image(l.size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -337,18 +338,34 @@ bool writeMainSkinArt(const QString& folder, QString& error) {
         return false;
     }
     const QDir dir(folder);
-    if (!saveBitmap(paintMainWindow(layout, {}), dir.filePath("master.bmp"), error))
-        return false;
-    for (const Overlay& overlay : overlays(layout)) {
-        MainArtState state;
-        overlay.state(state);
-        const QImage picture = paintMainWindow(layout, state).copy(overlay.picture);
-        if (!saveBitmap(picture, dir.filePath(overlay.file), error))
+    for (const int scale : {1, kSharpScale}) {
+        const auto name = [scale](const QString& file) {
+            return scale == 1 ? file : sharpFileName(file);
+        };
+        if (!saveBitmap(paintMainWindow(layout, {}, scale), dir.filePath(name("master.bmp")),
+                        error))
             return false;
+        for (const Overlay& overlay : overlays(layout)) {
+            MainArtState state;
+            overlay.state(state);
+            const QImage picture =
+                cutAt(paintMainWindow(layout, state, scale), overlay.picture, scale);
+            if (!saveBitmap(picture, dir.filePath(name(overlay.file)), error))
+                return false;
+        }
     }
     DefinitionWriter definition("default_iZEL main window");
     writeDefinition(definition, layout);
     return definition.save(dir.filePath("skin_definition.txt"), error);
+}
+
+QString sharpFileName(const QString& file) {
+    QString sharp = file;
+    return sharp.insert(sharp.lastIndexOf('.'), QStringLiteral("@2x"));
+}
+
+QImage cutAt(const QImage& picture, const QRect& area, int scale) {
+    return picture.copy(QRect(area.topLeft() * scale, area.size() * scale));
 }
 
 bool saveBitmap(const QImage& image, const QString& path, QString& error) {

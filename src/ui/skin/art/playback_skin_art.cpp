@@ -148,8 +148,9 @@ void paintVolume(QPainter& p, const PlaybackArtLayout& l, bool thumb) {
     p.drawEllipse(c, 2.2, 2.2);
 }
 
-QImage paintPlayback(const PlaybackArtLayout& l, const PlaybackArtState& s, bool thumb = false) {
-    QImage image(l.size, QImage::Format_RGB32);
+QImage paintPlayback(const PlaybackArtLayout& l, const PlaybackArtState& s, bool thumb, int scale) {
+    QImage image(l.size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -246,19 +247,26 @@ bool writePlaybackSkinArt(const QString& folder, const PlaybackArtLayout& layout
         return false;
     }
     const QDir dir(folder);
-    if (!saveBitmap(paintPlayback(layout, {}), dir.filePath("master.bmp"), error))
-        return false;
-    for (const Picture& picture : pictures(layout)) {
-        PlaybackArtState state;
-        picture.state(state);
-        if (!saveBitmap(paintPlayback(layout, state).copy(picture.rect), dir.filePath(picture.file),
-                        error)) {
+    for (const int scale : {1, kSharpScale}) {
+        const auto name = [scale](const QString& file) {
+            return scale == 1 ? file : sharpFileName(file);
+        };
+        if (!saveBitmap(paintPlayback(layout, {}, false, scale), dir.filePath(name("master.bmp")),
+                        error))
             return false;
+        for (const Picture& picture : pictures(layout)) {
+            PlaybackArtState state;
+            picture.state(state);
+            if (!saveBitmap(cutAt(paintPlayback(layout, state, false, scale), picture.rect, scale),
+                            dir.filePath(name(picture.file)), error)) {
+                return false;
+            }
         }
+        const QImage thumb =
+            cutAt(paintPlayback(layout, {}, true, scale), thumbRect(layout), scale);
+        if (!saveBitmap(thumb, dir.filePath(name("volume.bmp")), error))
+            return false;
     }
-    const QImage thumb = paintPlayback(layout, {}, true).copy(thumbRect(layout));
-    if (!saveBitmap(thumb, dir.filePath("volume.bmp"), error))
-        return false;
     DefinitionWriter definition(QString("default_iZEL playback window, ") +
                                 (layout.doubleSet ? "double" : "single"));
     writeDefinition(definition, layout);

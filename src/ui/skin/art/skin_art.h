@@ -20,7 +20,8 @@ struct MainArtState {
     int processingFrame = 0;  // 0: at rest, 1..16
 };
 
-QImage paintMainWindow(const MainArtLayout& layout, const MainArtState& state);
+// Painted at `scale` pixels per point (the picture's device pixel ratio).
+QImage paintMainWindow(const MainArtLayout& layout, const MainArtState& state, int scale = 1);
 
 // Each writes the bitmaps and "skin_definition.txt" into `folder` (made when
 // missing); false with the reason in `error`.
@@ -30,3 +31,11 @@ bool writeInitSkinArt(const QString& folder, QString& error);
 
 // Saves `image` (or the part `crop` of it) as a 24-bit BMP.
 bool saveBitmap(const QImage& image, const QString& path, QString& error);
+
+// The pixel ratio of the sharp pictures written beside the others
+// ("name@2x.bmp"), for screens of more than one pixel per point.
+inline constexpr int kSharpScale = 2;
+// The sharp picture's file name for `file` ("a.bmp" -> "a@2x.bmp").
+QString sharpFileName(const QString& file);
+// The part `area` (in points) of a picture painted at `scale`.
+QImage cutAt(const QImage& picture, const QRect& area, int scale);
