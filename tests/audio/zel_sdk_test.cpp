@@ -479,7 +479,7 @@ std::vector<int16_t> passOutput(float exciter) {
 TEST(ZelSdkReference, PassOutputStaysNearTheStoredReference) {
     expectMatchesStoredReference(
         passOutput(0.4f),
-        std::filesystem::path(__FILE__).parent_path() / "zel_sdk_pass_reference.s16", 8, 0.9);
+        std::filesystem::path(IZEL_AUDIO_TEST_DIR) / "zel_sdk_pass_reference.s16", 8, 0.9);
 }
 
 // Without the exciter's harmonics (drive 0: sin(0) is exact either way) every
@@ -488,7 +488,7 @@ TEST(ZelSdkReference, PassOutputStaysNearTheStoredReference) {
 TEST(ZelSdkReference, PassOutputWithoutTheExciterMatchesTheStoredReference) {
     expectMatchesStoredReference(
         passOutput(0.0f),
-        std::filesystem::path(__FILE__).parent_path() / "zel_sdk_pass_no_exciter_reference.s16", 0);
+        std::filesystem::path(IZEL_AUDIO_TEST_DIR) / "zel_sdk_pass_no_exciter_reference.s16", 0);
 }
 
 }  // namespace
