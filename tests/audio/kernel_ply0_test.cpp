@@ -472,8 +472,7 @@ TEST(Ply0Reference, OutputStaysNearTheStoredReference) {
         actual[i] = static_cast<int16_t>(v);
     }
     expectMatchesStoredReference(
-        actual, std::filesystem::path(IZEL_AUDIO_TEST_DIR) / "kernel_ply0_reference.s16", 6,
-        0.95);
+        actual, std::filesystem::path(IZEL_AUDIO_TEST_DIR) / "kernel_ply0_reference.s16", 6, 0.95);
 }
 
 // The reference above is made with the words written here. The signal

@@ -478,8 +478,8 @@ std::vector<int16_t> passOutput(float exciter) {
 // output stays within one step at 94% of the samples and within 6 everywhere.
 TEST(ZelSdkReference, PassOutputStaysNearTheStoredReference) {
     expectMatchesStoredReference(
-        passOutput(0.4f),
-        std::filesystem::path(IZEL_AUDIO_TEST_DIR) / "zel_sdk_pass_reference.s16", 8, 0.9);
+        passOutput(0.4f), std::filesystem::path(IZEL_AUDIO_TEST_DIR) / "zel_sdk_pass_reference.s16",
+        8, 0.9);
 }
 
 // Without the exciter's harmonics (drive 0: sin(0) is exact either way) every
