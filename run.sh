@@ -27,7 +27,7 @@ if [ $# -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && "$izel" help gui
 fi
 
 songs=("Morning Drive" "Coastline" "Neon Rain" "Paper Boats" "Already Bright" "Old Radio"
-       "Locked Groove")
+       "Locked Groove" "Afterglow")
 echo
 echo "== Selecting ${#songs[@]} demo songs in the media host"
 "$izel" library select "${songs[@]}"

@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "app/demo_cover.h"
+#include "app/demo_flac.h"
 #include "app/demo_music.h"
 #include "app/library_command.h"
 #include "audio/wav_file.h"
+#include "engine/settings.h"
+#include "engine/zelp_engine.h"
+#include "mediahost/api/host.h"
 #include "platform/status.h"
 #include "tags/mp4_signature.h"
 #include "tags/signature.h"
@@ -21,6 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The lossless song is written as FLAC by the demo itself (the host has no
+// FLAC encoder) and enhanced only with the setting for other formats on.
+constexpr const char* kFlac = "FLAC";
+
 struct DemoSong {
     const char* title;
     const char* artist;
@@ -28,7 +36,7 @@ struct DemoSong {
     const char* genre;
     int year;
     int trackNumber;
-    const char* encoder;  // "AAC Encoder" or "MP3 Encoder"
+    const char* encoder;  // "AAC Encoder", "MP3 Encoder", or kFlac
     int rate;
     double seconds;
     DemoGroove groove;
@@ -36,8 +44,10 @@ struct DemoSong {
     const char* lyrics;
 };
 
-// A dozen songs by two made-up bands and a solo act; the last ones are the
-// cases the window and the summary explain: another rate, a protected song.
+// Thirteen songs by two made-up bands and a solo act; the last ones are the
+// cases the window and the summary explain: another rate, a protected song,
+// a lossless song in another format.
+// clang-format off
 const DemoSong kSongs[] = {
     {"Morning Drive", "The Paper Lanterns", "Open Roads", "Pop", 2024, 1, "AAC Encoder", 44100,
      32, {112, 57, false, {0, 4, 5, 3}, false, true, 11}, 28,
@@ -68,7 +78,10 @@ const DemoSong kSongs[] = {
      22, {88, 60, false, {0, 5, 3, 4}, true, false, 34}, 160, ""},
     {"Locked Groove", "The Paper Lanterns", "Open Roads", "Pop", 2024, 4, "AAC Encoder", 44100,
      20, {100, 55, false, {0, 3, 4, 0}, false, true, 14}, 28, ""},
+    {"Afterglow", "The Paper Lanterns", "Open Roads", "Pop", 2024, 5, kFlac, 44100, 24,
+     {108, 62, false, {0, 5, 3, 4}, false, true, 15}, 28, "Hold the light a little longer\n"},
 };
+// clang-format on
 constexpr const char* kAlreadyEnhanced = "Already Bright";
 constexpr const char* kProtected = "Locked Groove";
 
@@ -177,17 +190,25 @@ fs::path coverOf(const DemoSong& song, const DemoFolders& folders) {
     return folders.work / (std::string(song.album) + ".png");
 }
 
+int albumTracks(const DemoSong& song) {
+    int count = 0;
+    for (const DemoSong& other : kSongs)
+        count += std::strcmp(other.album, song.album) == 0 ? 1 : 0;
+    return count;
+}
+
 // `izel library set` arguments giving a song its details; with `extras`,
 // its lyrics and artwork.
 std::vector<std::string> detailArgs(const DemoSong& song, const std::string& ids,
                                     const fs::path& cover, bool extras) {
-    std::vector<std::string> set = {"set",      ids,
-                                    "--name",   song.title,
-                                    "--artist", song.artist,
-                                    "--album",  song.album,
-                                    "--genre",  song.genre,
-                                    "--year",   std::to_string(song.year),
-                                    "--track",  std::to_string(song.trackNumber) + "/4"};
+    std::vector<std::string> set = {
+        "set",      ids,
+        "--name",   song.title,
+        "--artist", song.artist,
+        "--album",  song.album,
+        "--genre",  song.genre,
+        "--year",   std::to_string(song.year),
+        "--track",  std::to_string(song.trackNumber) + "/" + std::to_string(albumTracks(song))};
     if (extras)
         set.insert(set.end(), {"--artwork", cover.string()});
     if (extras && song.lyrics[0] != 0)
@@ -221,6 +242,34 @@ bool makeSong(const DemoSong& song, const DemoFolders& folders, LibraryDriver& l
                       library.run({"remove", source.ids});
     fs::remove(wav, ec);
     return done;
+}
+
+// Makes the lossless song: synthesized straight to a FLAC file in the host's
+// media folder (where the host files what it converts), imported, and its
+// details, lyrics and artwork set, which the host writes into the file.
+bool makeFlacSong(const DemoSong& song, const DemoFolders& folders, LibraryDriver& library) {
+    const fs::path folder = fs::path(hostMediaFolder(hostOptions())) / song.artist / song.album;
+    const fs::path flac = folder / (std::string(song.title) + ".flac");
+    const fs::path cover = coverOf(song, folders);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !writeFile(flac, flacFromPcm(synthesizeSong(song.groove, song.rate, song.seconds),
+                                           song.rate)))
+        return false;
+    if (!fs::exists(cover) && !writeFile(cover, demoCoverPng(300, song.hue, song.hue + 150)))
+        return false;
+    std::string listed;
+    if (!library.run({"import", flac.string()}) || !library.run({"list"}, &listed))
+        return false;
+    const TrackLine imported = findTrackLine(listed, flac.string());
+    return !imported.ids.empty() && library.run(detailArgs(song, imported.ids, cover, true));
+}
+
+// Songs in other formats are enhanced in the demo home.
+bool enhanceOtherFormats() {
+    ZelpEngine engine;
+    std::string why;
+    return itunesZelpSettingsSetEnhanceOtherFormats(&engine, 1, &why) == OKAY;
 }
 
 // The song that was enhanced before: its file carries the signature.
@@ -317,9 +366,17 @@ namespace {
 
 bool makeSongs(const DemoFolders& folders, LibraryDriver& library, std::FILE* out) {
     for (const DemoSong& song : kSongs) {
-        std::fprintf(out, "  %s (%s, %d Hz)\n", song.title,
-                     std::strcmp(song.encoder, "AAC Encoder") == 0 ? "AAC" : "MP3", song.rate);
+        const bool flac = std::strcmp(song.encoder, kFlac) == 0;
+        const char* format = flac                                            ? "FLAC"
+                             : std::strcmp(song.encoder, "AAC Encoder") == 0 ? "AAC"
+                                                                             : "MP3";
+        std::fprintf(out, "  %s (%s, %d Hz)\n", song.title, format, song.rate);
         std::fflush(out);
+        if (flac) {
+            if (!makeFlacSong(song, folders, library))
+                return false;
+            continue;
+        }
         std::string location;
         if (!makeSong(song, folders, library, &location))
             return false;
@@ -335,8 +392,9 @@ bool makeSongs(const DemoFolders& folders, LibraryDriver& library, std::FILE* ou
 void printWhatIsThere(const DemoFolders& folders, std::FILE* out) {
     std::fprintf(out,
                  "The demo home is ready: %s\n"
-                 "  12 songs in the media host's library (AAC and MP3, one at 48 kHz, one at\n"
-                 "  22.05 kHz, one protected, one enhanced before), playlists \"Road Trip\" and,\n"
+                 "  13 songs in the media host's library (AAC and MP3, one at 48 kHz, one at\n"
+                 "  22.05 kHz, one protected, one enhanced before; one FLAC, enhanced because\n"
+                 "  the setting enhanceOtherFormats is on), playlists \"Road Trip\" and,\n"
                  "  in the folder \"Moods\", \"Quiet Evening\" and the smart \"All Electronic\";\n"
                  "  an empty file in Music/ to import; a CUE/BIN disc image in Disc/.\n"
                  "Use it from a shell:  . '%s'\n",
@@ -368,11 +426,11 @@ int makeDemoHome(const std::string& dir, std::FILE* out, std::FILE* err) {
     }
     std::fprintf(out, "Making the demo home in %s\n", folders.root.c_str());
     LibraryDriver library(log, err);
-    const bool made = library.run({"init"}) && makeSongs(folders, library, out) &&
+    const bool made = library.run({"init"}) && enhanceOtherFormats() &&
+                      makeSongs(folders, library, out) &&
                       writeFile(folders.music / "Empty Song.mp3", "") &&
                       library.refused({"import", (folders.music / "Empty Song.mp3").string()}) &&
-                      makePlaylists(library) &&
-                      makeDiscImage(folders) &&
+                      makePlaylists(library) && makeDiscImage(folders) &&
                       writeFile(folders.root / "demo.env", envFile(folders));
     std::fclose(log);
     fs::remove_all(folders.work, ec);

@@ -26,31 +26,30 @@ const CommandHelp kCommands[] = {
      "answers the questions a run asks (enhance the whole library?) with yes.\n"
      "Exit status: 0 every song enhanced, 1 some were not or an issue was shown, 2 bad\n"
      "command line, 3 could not start, 130 stopped with Ctrl-C.\n"},
-    {"status", "usage: izel status\n",
-     "what enhancing the selection would do",
+    {"status", "usage: izel status\n", "what enhancing the selection would do",
      "Says what enhancing the current selection would do, in the words of the window.\n"},
     {"backups", "usage: izel backups [count|restore|delete] [--yes]\n",
      "originals kept when songs were replaced",
      "Originals kept when songs were replaced: count them, put them back in place of\n"
      "the enhanced songs, or delete them.\n"},
-    {"library", nullptr,
-     "the media host's library: import, list, select, playlists",
+    {"library", nullptr, "the media host's library: import, list, select, playlists",
      "The media host's library at a terminal: install it, import songs, list and select\n"
      "them, make playlists, convert, insert an audio CD or attach an iPod folder.\n"},
-    {"enhance-wav", nullptr, "enhance one WAV file", "Enhances one 16-bit WAV file into another.\n"},
+    {"enhance-wav", nullptr, "enhance one WAV file",
+     "Enhances one 16-bit WAV file into another.\n"},
     {"tag", "usage: izel tag check FILE... | insert SRC DST [--flag 0|1]\n",
      "check or write the enhancement signature of a song file",
      "check: whether each file carries the enhancement signature (one labelled line per\n"
      "file; why a file could not be checked goes to stderr). insert: writes a signed\n"
      "copy of an .m4a or .mp3 file to DST and says why when it cannot.\n"},
-    {"config", "usage: izel config get NAME | set NAME VALUE | list\n",
-     "the user's settings",
+    {"config", "usage: izel config get NAME | set NAME VALUE | list\n", "the user's settings",
      "The user's settings and their defaults.\n"},
     {"demo", "usage: izel demo [DIR]\n", "make a demo home with songs to try iZEL on",
      "Makes, once, a self-contained home in DIR (default: demo/ in the build tree, or\n"
-     "izel-demo/ here): a dozen generated songs in the media host's library with their\n"
+     "izel-demo/ here): thirteen generated songs in the media host's library with their\n"
      "details, artwork and lyrics, playlists, a protected song, songs at 48 and 22.05 kHz,\n"
-     "an empty file and a CUE/BIN disc image. DIR/demo.env points a shell at it.\n"},
+     "a FLAC song (the demo's settings have enhanceOtherFormats on), an empty file and a\n"
+     "CUE/BIN disc image. DIR/demo.env points a shell at it.\n"},
     {"help", "usage: izel help [COMMAND]\n", "this text, or one command's",
      "This text, or one command's.\n"},
 };

@@ -56,6 +56,24 @@ TEST_F(DemoCliTest, MakesTheHomeOnceWithEverythingItPromises) {
              "' status");
     EXPECT_NE(r.output.find("skip: already enhanced"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("skip: protected"), std::string::npos) << r.output;
+    // The FLAC song: a stream a decoder reads without a CRC error, its details
+    // and picture in the file, and enhanced because the demo's settings say so.
+    const fs::path flac = dir_ / "demo" / "data" / "iZEL Media Host" / "Media" /
+                          "The Paper Lanterns" / "Open Roads" / "Afterglow.flac";
+    r = runCommand("ffmpeg -v error -err_detect crccheck+explode -i '" + flac.string() +
+                   "' -map 0:a -f null - 2>&1 && ffprobe -v error -show_entries "
+                   "stream=codec_name:format_tags=title,track '" +
+                   flac.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* shown : {"codec_name=flac", "codec_name=png", "=Afterglow", "=5"})
+        EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
+    r = izel("config get enhanceOtherFormats");
+    EXPECT_EQ(r.output, "1\n");
+    r = izel("library select Afterglow && '" IZEL_BINARY "' enhance selected && '" IZEL_BINARY
+             "' tag check \"$(find '" +
+             flac.parent_path().string() + "' -name 'Afterglow iZEL.*')\"");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("\tenhanced\t"), std::string::npos) << r.output;
     r = izel("library cd insert '" + (dir_ / "demo" / "Disc" / "Demo Disc.cue").string() + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Disc Closer"), std::string::npos) << r.output;
