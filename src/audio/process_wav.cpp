@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,20 @@ bool inUnitRange(float v) {
 void logLine(processWavContext* ctx, const char* text) {
     if (ctx->log != nullptr)
         ctx->log->Message(1, text);
+}
+
+bool stopAsked(const processWavContext* ctx) {
+    return ctx->stopRequested && ctx->stopRequested();
+}
+
+// Ends a pass at a stop request: the output written so far is closed and
+// removed, so a stopped pass leaves nothing behind.
+int stopPass(processWavContext* ctx, CWave& output, const char* outputPath) {
+    logLine(ctx, "stop requested [processWavProcess][18]");
+    output.Close();
+    std::remove(outputPath);
+    ctx->stopped = 1;
+    return NOT_OKAY;
 }
 
 }  // namespace
@@ -115,6 +130,7 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
     if (ctx == nullptr || unsupported == nullptr)
         return NOT_OKAY;
     *unsupported = 0;
+    ctx->stopped = 0;
     ctx->progress.store(0.0f);
     if (ctx->traceOn)
         logLine(ctx, "processWavProcess() Entered ");
@@ -193,6 +209,8 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
     if (levelAnalysis && fullBlocks > 0) {
         ProcessWavLevelScan scan;
         for (uint32_t b = 0; b < fullBlocks; ++b) {
+            if (stopAsked(ctx))
+                return stopPass(ctx, cwave_output, outputPath);
             if (cwave_input.Read(blockBytesPtr, blockBytes, &got) != S_OK) {
                 logLine(ctx, "cwave_input.Read() failed [processWavProcess][7]");
                 return NOT_OKAY;
@@ -214,6 +232,8 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
     }
 
     for (uint32_t b = 0; b < fullBlocks; ++b) {
+        if (stopAsked(ctx))
+            return stopPass(ctx, cwave_output, outputPath);
         if (cwave_input.Read(blockBytesPtr, blockBytes, &got) != S_OK) {
             logLine(ctx, "cwave_input.Read() failed [processWavProcess][10]");
             return NOT_OKAY;
@@ -231,6 +251,8 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
     }
 
     if (tail > 0) {
+        if (stopAsked(ctx))
+            return stopPass(ctx, cwave_output, outputPath);
         if (cwave_input.Read(blockBytesPtr, tailBytes, &got) != S_OK) {
             logLine(ctx, "cwave_input.Read() failed [processWavProcess][13]");
             return NOT_OKAY;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CSlout;
@@ -20,6 +21,12 @@ struct processWavContext {
     // Fraction of the running pass done; written by the pass, read by the
     // user interface thread.
     std::atomic<float> progress{0.0f};
+    // Asked before each block of the pass (the loudness pre-scan's too): true
+    // stops the pass there. Empty: the pass runs to the end. Set before a
+    // pass starts; called on the thread that runs the pass.
+    std::function<bool()> stopRequested;
+    // Set by the pass: 1 when it ended at a stop request, else 0.
+    int stopped = 0;
 };
 
 inline constexpr float kProcessWavDefaultGain = 0.3f;
@@ -54,7 +61,8 @@ int processWavGetProjectedCompressedFileSizeInBytes(processWavContext* ctx, uint
 // same format at outputPath. levelAnalysis switches the loudness pre-scan on.
 // An input of any other sample size or channel count sets *unsupported to 1,
 // writes nothing and answers OKAY. A failure leaves whatever was written of
-// the output in place.
+// the output in place. A pass stopped at the context's stop request removes
+// its output, sets ctx->stopped and answers NOT_OKAY.
 int processWavProcess(processWavContext* ctx, const char* inputPath, const char* outputPath,
                       int levelAnalysis, int* unsupported);
 

@@ -103,6 +103,10 @@ void itunesZelpSetNamingMoveHook(std::function<void(const std::string&)> hook) {
     hookSlot() = std::move(hook);
 }
 
+std::string itunesZelpEnhancedFileName(const std::string& baseName, const std::string& extension) {
+    return baseName + " " + kProductWord + "." + extension;
+}
+
 int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPath,
                                const std::string& folder, const std::string& baseName,
                                std::string& newPath) {
@@ -114,10 +118,10 @@ int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPat
     return moveToFirstFreeName(
         engine, currentPath,
         [&](int n) {
-            std::string name = folder + baseName + " " + kProductWord;
-            if (n > 1)
-                name += " " + std::to_string(n);
-            return name + "." + extension;
+            if (n == 1)
+                return folder + itunesZelpEnhancedFileName(baseName, extension);
+            return folder + baseName + " " + kProductWord + " " + std::to_string(n) + "." +
+                   extension;
         },
         newPath);
 }

@@ -191,8 +191,16 @@ int itunesZelpProcess_EnhanceSong(ZelpEngine* engine, const std::string& wavPath
         return NOT_OKAY;
     }
     int unsupported = 0;
+    // A stop of the run ends the pass between two blocks.
+    engine->enhancer->stopRequested = [engine] { return engine->stopRequested.load() != 0; };
     if (processWavProcess(engine->enhancer, wavPath.c_str(), output.c_str(), 1, &unsupported) !=
         OKAY) {
+        if (engine->enhancer->stopped != 0) {
+            // Stopped between two blocks; the pass removed its output.
+            zelpTrace(engine,
+                      "           processWavProcess() stopped [itunesZelpProcess_EnhanceSong]");
+            return NOT_OKAY;
+        }
         zelpFailure(engine,
                     "!!!!!      processWavProcess() failed [itunesZelpProcess_EnhanceSong][4]");
         fileRemove_Wide(output, nullptr);
@@ -332,8 +340,11 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
 
     setStage(engine, 3);
     announce(engine, "itunesZelpProcess_EnhanceSong(" + wavPath + ")");
-    if (itunesZelpProcess_EnhanceSong(engine, wavPath) != OKAY)
+    if (itunesZelpProcess_EnhanceSong(engine, wavPath) != OKAY) {
+        if (engine->stopRequested.load() != 0)
+            return stopAttempt(engine, "[32b]", wavIds, enhancedIds, wavPath);
         return failed(engine, 32);
+    }
     zelpCrashPoint("wav-enhanced");
     if (engine->stopRequested.load() != 0)
         return stopAttempt(engine, "[32a]", wavIds, enhancedIds, wavPath);

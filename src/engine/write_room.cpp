@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
 #include "audio/process_wav.h"
 #include "engine/engine_trace.h"
+#include "engine/file_naming.h"
 #include "engine/process_results.h"
+#include "engine/settings.h"
 #include "engine/work_folder.h"
 #include "engine/zelp_engine.h"
 #include "host/conversion.h"
@@ -39,27 +42,55 @@ std::string existingFolder(const std::string& folder) {
     return path.string();
 }
 
-// The reason that blocks writing `needBytes` in `folder`, 0 when none.
-int blockOf(const std::string& folder, uint64_t needBytes) {
-    const std::string there = existingFolder(folder);
+// Whether `fileName` in `folder` is longer than the file system takes, as a
+// name or as a whole path.
+bool nameTooLong(const std::string& there, const std::string& folder, const std::string& fileName) {
+    if (fileName.empty())
+        return false;
+    const long nameMax = ::pathconf(there.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && fileName.size() > static_cast<size_t>(nameMax))
+        return true;
+    const std::string path =
+        folder.empty() || folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
+    return path.size() >= PATH_MAX;
+}
+
+// The reason that blocks writing `f.needBytes` (and `f.fileName`) in
+// `f.folder`, 0 when none.
+int blockOf(const WriteFolder& f) {
+    const std::string there = existingFolder(f.folder);
     struct statvfs fs {};
     if (there.empty() || ::statvfs(there.c_str(), &fs) != 0)
         return 0;  // nothing to judge by: leave it to the next attempt
+    if (nameTooLong(there, f.folder, f.fileName))
+        return ENAMETOOLONG;
     if ((fs.f_flag & ST_RDONLY) != 0)
         return EROFS;
     if (::access(there.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         return errno;
     const uint64_t room = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-    return room < needBytes ? ENOSPC : 0;
+    return room < f.needBytes ? ENOSPC : 0;
+}
+
+// The name the enhanced copy takes beside the song (empty when it is not
+// put there: a disc's track goes beside its WAV, under the WAV's name).
+std::string enhancedFileName(ZelpEngine* engine, const std::string& songFileName) {
+    int format = 0;
+    if (engine->runKind.load() == RUN_AUDIO_CD ||
+        itunesZelpSettingsGetConversionFormat(engine, format) != OKAY)
+        return "";
+    const size_t dot = songFileName.find_last_of('.');
+    const std::string base = dot == std::string::npos ? songFileName : songFileName.substr(0, dot);
+    return itunesZelpEnhancedFileName(base, format == CONVERSION_FORMAT_AAC ? "m4a" : "mp3");
 }
 
 }  // namespace
 
 WriteBlock zelpFindWriteBlock(const std::vector<WriteFolder>& folders) {
     for (const WriteFolder& f : folders) {
-        const int error = blockOf(f.folder, f.needBytes);
+        const int error = blockOf(f);
         if (error != 0)
-            return {error, f.folder, f.sharedByRun};
+            return {error, f.folder, f.sharedByRun, error == ENAMETOOLONG ? f.fileName : ""};
     }
     return {};
 }
@@ -84,19 +115,20 @@ int zelpSongWriteFolders(ZelpEngine* engine, const TrackIds& song, std::vector<W
         processWavGetProjectedCompressedFileSizeInBytes(engine->enhancer, length, kCopyBitWidth,
                                                         &copyBytes) != OKAY)
         return NOT_OKAY;
-    out.push_back({workFolder, wavBytes, true});
-    out.push_back({mediaFolder, wavBytes + copyBytes, true});
-    out.push_back({songFolder, copyBytes, false});
+    out.push_back({workFolder, wavBytes, true, ""});
+    out.push_back({mediaFolder, wavBytes + copyBytes, true, ""});
+    out.push_back({songFolder, copyBytes, false, enhancedFileName(engine, fileName)});
     return OKAY;
 }
 
 void zelpReportWriteBlock(ZelpEngine* engine, const WriteBlock& block) {
-    zelpFailure(engine, "****** itunesZelp_ProcessTasks: " + block.folder + " cannot be written (" +
-                            std::strerror(block.error) +
+    zelpFailure(engine, "****** itunesZelp_ProcessTasks: " + block.folder + block.fileName +
+                            " cannot be written (" + std::strerror(block.error) +
                             "); another attempt would fail the same way.");
     if (block.error == ENOSPC)
         itunesZelp_IssueMsgString(engine, ISSUE_DISK_SPACE, block.folder);
     else
-        itunesZelp_IssueMsgString(engine, ISSUE_CANNOT_PROCESS,
-                                  block.folder + " (" + std::strerror(block.error) + ")");
+        itunesZelp_IssueMsgString(
+            engine, ISSUE_CANNOT_PROCESS,
+            block.folder + block.fileName + " (" + std::strerror(block.error) + ")");
 }

@@ -249,6 +249,46 @@ TEST_F(ProcessWavTest, ProgressRisesBlockByBlockAndReachesOneAtTheEnd) {
     EXPECT_LT(static_cast<float>(blocks) * step, 1.0f);
 }
 
+// The pass asks for a stop before each block (the pre-scan's too) and ends
+// at the first yes: no further block is read or written, the output is
+// removed and the context says it stopped. A pass that is never stopped
+// writes the same output as one without the question.
+TEST_F(ProcessWavTest, AStopRequestEndsThePassBeforeTheNextBlockAndRemovesItsOutput) {
+    const uint32_t blocks = 10;  // and a tail: 10 + 1 asks, 10 more with the pre-scan
+    const std::string bytes = pcm16(2, 44100, music(blocks * 2048 + 7, 2, 0.4, 3));
+    ASSERT_EQ(run(bytes), OKAY);
+    const std::string unasked = readFile(out);
+    struct Case {
+        const char* what;
+        int levelAnalysis;
+        int stopAt;           // the ask answered yes (1: before anything)
+        uint32_t blocksDone;  // blocks processed before the stop
+    };
+    const Case cases[] = {
+        {"before the pass", 1, 1, 0},
+        {"during the pre-scan", 1, 6, 0},
+        {"during the processing", 1, 14, 3},
+        {"before the tail", 0, 11, blocks},
+    };
+    const float step = 0.995f / blocks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int asks = 0;
+        ctx->stopRequested = [&] { return ++asks >= c.stopAt; };
+        EXPECT_EQ(run(bytes, c.levelAnalysis), NOT_OKAY);
+        EXPECT_EQ(ctx->stopped, 1);
+        EXPECT_EQ(asks, c.stopAt);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        float p = -1;
+        processWavGetProgress(ctx.get(), &p);
+        EXPECT_EQ(p, static_cast<float>(c.blocksDone) * step);
+    }
+    ctx->stopRequested = [] { return false; };
+    ASSERT_EQ(run(bytes), OKAY);
+    EXPECT_EQ(ctx->stopped, 0);
+    EXPECT_EQ(readFile(out), unasked);
+}
+
 TEST_F(ProcessWavTest, OutputIsTheSameOnEveryRun) {
     const std::string bytes = pcm16(2, 44100, music(5 * 2048 + 100, 2, 0.4, 7));
     ASSERT_EQ(run(bytes), OKAY);

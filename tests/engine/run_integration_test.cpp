@@ -753,6 +753,71 @@ TEST_F(RunIntegrationTest, AFullTemporaryFolderEndsTheRunAtOnceWithTheDiskSpaceM
     }
 }
 
+// A song whose copy's file name would be longer than its folder's file
+// system takes fails the same way on every attempt: after the first, the
+// song is given up with a message naming the name and the reason, and the
+// run goes on with the next song.
+TEST_F(RunIntegrationTest, ASongWhoseCopysFileNameIsTooLongIsGivenUpAfterOneAttempt) {
+    const std::string base(250, 'L');  // "<base>.mp3" fits, "<base> iZEL.m4a" does not
+    const TrackIds longSong =
+        importMade((music / (base + ".mp3")).string(),
+                   "-f lavfi -i 'sine=f=330:d=2' -ac 2 -ar 44100 -c:a libmp3lame -b:a 256k "
+                   "-metadata title=Long -metadata artist=Band -metadata album=Record");
+    const TrackIds next = importedSong("Next");
+    select({longSong, next});
+    std::vector<std::string> named;
+    window.onParams = [&](uint32_t message, uintptr_t code, intptr_t text) {
+        if (message == engine.issueErrorMessage && code == ISSUE_CANNOT_PROCESS && text != 0)
+            named.push_back(*reinterpret_cast<const std::string*>(text));
+    };
+    trace.clear();
+
+    ASSERT_EQ(run(RUN_SELECTED_SONGS), OKAY);
+    window.onParams = nullptr;
+    EXPECT_EQ(named,
+              std::vector<std::string>{(music / base).string() + " iZEL.m4a (File name too long)"});
+    EXPECT_EQ(allIssues(), 1);
+    EXPECT_EQ(trace.count("****** itunesZelp_ProcessTasks: Retry: 1"), 0);
+    ASSERT_EQ(count(itunesZelp_LastNotProcessedGetCount), 1);
+    std::string title;
+    ASSERT_EQ(itunesZelp_LastNotProcessedGetTitle(&engine, 0, title), OKAY);
+    EXPECT_EQ(title, "Long");
+    EXPECT_EQ(count(itunesZelp_LastProcessedGetCount), 1);
+    EXPECT_EQ(filesIn(music), (std::set<std::string>{base + ".mp3", "Next.mp3", "Next iZEL.m4a"}));
+    expectNoWavLeft();
+}
+
+// A stop while the song's WAV is being enhanced ends the pass before its
+// next block: the attempt is cleaned up as for any stop (no failure, no
+// retry), nothing of the WAV or the pass's output is left, the song is as
+// it was.
+TEST_F(RunIntegrationTest, AStopDuringTheEnhancementPassEndsItAtOnce) {
+    const TrackIds song = importedSong("Halted");
+    const std::multiset<std::string> library = libraryPathSet();
+    select({song});
+    trace.clear();
+    engine.traceOn = &trace;
+    trace.onLine = [&](const std::string& line) {
+        if (line.find("Calling itunesZelpProcess_EnhanceSong") != std::string::npos)
+            engine.stopRequested.store(1);
+    };
+    hostFaults().reset();
+    const int result = run(RUN_SELECTED_SONGS);
+    trace.onLine = nullptr;
+    engine.stopRequested.store(0);
+
+    ASSERT_EQ(result, OKAY);
+    EXPECT_EQ(trace.count("           processWavProcess() stopped [itunesZelpProcess_EnhanceSong]"),
+              1);
+    EXPECT_EQ(trace.count("!!!!! itunesZelp_ProcessIndividualSong - Failed [32]"), 0);
+    EXPECT_EQ(trace.count("****** itunesZelp_ProcessTasks: Retry: 1"), 0);
+    EXPECT_EQ(hostFaults().calls("IiTunes.ConvertTrack2"), 1);  // the WAV only
+    EXPECT_EQ(count(itunesZelp_LastProcessedGetCount), 0);
+    EXPECT_EQ(libraryPathSet(), library);
+    EXPECT_EQ(filesIn(music), std::set<std::string>{"Halted.mp3"});
+    expectNoWavLeft();
+}
+
 // A copy made at 256 kbps is replaced by a run at 320: the bit-rate change
 // rewrites the host's encoder preferences and restarts it, the song's
 // decision becomes "replace the older copy", and afterwards only the new
