@@ -33,7 +33,8 @@ bool stopAsked(const processWavContext* ctx) {
 // Ends a pass at a stop request: the output written so far is closed and
 // removed, so a stopped pass leaves nothing behind.
 int stopPass(processWavContext* ctx, CWave& output, const char* outputPath) {
-    logLine(ctx, "stop requested [processWavProcess][18]");
+    if (ctx->traceOn)
+        logLine(ctx, "processWavProcess() stopped at a stop request");
     output.Close();
     std::remove(outputPath);
     ctx->stopped = 1;

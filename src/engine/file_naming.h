@@ -13,12 +13,12 @@ struct ZelpEngine;
 // All answer OKAY when the file was moved (its new path in the out-parameter)
 // and NOT_OKAY otherwise; a null engine is NOT_OKAY.
 
-// Moves the encoded file at `currentPath` to "<folder><baseName> iZEL.<ext>",
-// then "<folder><baseName> iZEL <n>.<ext>", where ext is the encoded file's
-// own extension. `folder` ends with '/'.
 // The first candidate's file name: "<baseName> iZEL.<extension>".
 std::string itunesZelpEnhancedFileName(const std::string& baseName, const std::string& extension);
 
+// Moves the encoded file at `currentPath` to "<folder><baseName> iZEL.<ext>",
+// then "<folder><baseName> iZEL <n>.<ext>", where ext is the encoded file's
+// own extension. `folder` ends with '/'.
 int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPath,
                                const std::string& folder, const std::string& baseName,
                                std::string& newPath);
