@@ -397,19 +397,9 @@ int restoreOneBackup(ZelpEngine* engine, const std::string& rowPath,
 int itunesZelpOperationsRestoreBackups(ZelpEngine* engine, std::vector<std::string>* missing) {
     if (engine == nullptr || engine->host == nullptr)
         return NOT_OKAY;
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
-    OperationsResults rows;
-    if (selectAllRows(engine, rows) != OKAY)
-        return NOT_OKAY;
-    for (int i = 0; i < rows.rowCount; ++i) {
-        const std::size_t row = static_cast<std::size_t>(i);
-        if (readNumber(rows.columns[COLUMN_OPERATION_TYPE][row]) != OPERATION_TYPE_REPLACEMENT)
-            continue;
-        const std::string& rowPath = rows.columns[COLUMN_ORIGINAL_SONG_FULLPATH][row];
-        if (!rowPath.empty() && restoreOneBackup(engine, rowPath, missing) != OKAY)
-            return NOT_OKAY;
-    }
-    return deleteAllRows(engine);
+    return forEachBackupThenEmpty(engine, [engine, missing](const std::string& rowPath) {
+        return restoreOneBackup(engine, rowPath, missing);
+    });
 }
 
 int itunesZelpOperationsDeleteBackups(ZelpEngine* engine) {
