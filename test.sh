@@ -9,7 +9,9 @@ build=${IZEL_BUILD_DIR:-build}
 # made before, for example by ./run.sh, builds the tests with warnings as
 # errors and takes any options given.
 cmake -S . -B "$build" -G Ninja -DIZEL_BUILD_TESTS=ON -DIZEL_WERROR=ON ${IZEL_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# IZEL_BUILD_TARGETS (optional): build only these targets, for a run of some
+# labels only.
+cmake --build "$build" -j "$(nproc)" ${IZEL_BUILD_TARGETS:+--target $IZEL_BUILD_TARGETS}
 # In an AddressSanitizer build, leaks inside system libraries are not ours.
 export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

@@ -32,6 +32,10 @@ class ProcessWorkerTest : public EngineHostTest {
         ASSERT_EQ(itunesZelpOperationsOpen(&engine), OKAY);
     }
     void TearDown() override {
+        // A started run's worker may still be in its last step after the
+        // finished message; it must be gone before the host it calls is.
+        if (engine.worker.joinable())
+            engine.worker.join();
         EXPECT_EQ(itunesZelpOperationsClose(&engine), OKAY);
         HostTest::TearDown();
     }
