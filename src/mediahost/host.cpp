@@ -184,6 +184,11 @@ int hostInstall(const HostOptions& options, std::string& error) {
     return OKAY;
 }
 
+bool hostInstalled(const HostOptions& options) {
+    const std::string data = hostDataFolder(options);
+    return !data.empty() && files::isFile(data + "host.conf");
+}
+
 int hostSetAvailable(const HostOptions& options, bool available, std::string& error) {
     const std::string settings = hostDataFolder(options) + "host.conf";
     if (!files::isFile(settings)) {

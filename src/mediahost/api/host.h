@@ -66,6 +66,9 @@ bool hostIsRunning();
 // iTunesPrefs.xml in the preferences folder unless one exists. 0 on success,
 // 1 with `error` set on failure. Installing again keeps the library.
 int hostInstall(const HostOptions& options, std::string& error);
+// True when the host is installed in the options' folders (its settings
+// file exists), whether or not it is set as available.
+bool hostInstalled(const HostOptions& options);
 // Marks an installed host as available or unavailable (creation then fails).
 int hostSetAvailable(const HostOptions& options, bool available, std::string& error);
 

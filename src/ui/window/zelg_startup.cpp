@@ -22,6 +22,7 @@
 #include "ui/skin/skin_loader.h"
 #include "ui/text/ui_strings.h"
 #include "ui/window/dialog_setup.h"
+#include "ui/window/first_start.h"
 #include "ui/window/host_window_hook.h"
 #include "ui/window/initializing_window.h"
 #include "ui/window/main_window.h"
@@ -49,6 +50,7 @@ void resetState(ZelgState& ui) {
     ui.startupBegan = true;
     ui.shutdownDone = false;
     ui.startFailure.clear();
+    ui.firstStart = false;
 }
 
 // Error reports reach the user in the message window. A report from another
@@ -176,9 +178,12 @@ int itunesZelgInit(ZelgState& ui, int& success) {
     ui.web = std::make_unique<WebServices>();
     zelgTrace(ui, "itunesZelgInit: Calling itunesZelgRegisterUserMessages");
     registerUserMessages(ui);
+    if (!installHostOnFirstStart(ui))
+        return NOT_OKAY;
     zelgTrace(ui, "itunesZelgInit: Calling itunesZelgInitItunesZelp");
     if (!initEngine(ui))
         return NOT_OKAY;
+    offerMusicImport(ui);
     zelgTrace(ui, "itunesZelgInit: Calling itunesZelgInitMainSkin");
     if (!initMainSkin(ui))
         return NOT_OKAY;

@@ -63,6 +63,8 @@ struct ZelgState {
     // brought up, the skin could not be read); told once, with the texts the
     // message window shows, in the start's one failure box and on stderr.
     std::string startFailure;
+    // The start found no media host library and created it.
+    bool firstStart = false;
 
     // Start-up has begun (shutdown then saves the window position), and
     // shutdown has run (a second call does nothing).
