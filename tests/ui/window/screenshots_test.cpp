@@ -130,4 +130,34 @@ TEST_F(Screenshots, SkippedSongsAndAStoppedRun) {
     shoot("stopped.png");
 }
 
+// The first start: the library was just created and the music folder is
+// offered for import, the host's window (empty) behind the one box.
+TEST_F(Screenshots, FirstStart) {
+    std::filesystem::remove_all(hostDataFolder(HostOptions{}));
+    std::filesystem::remove(hostPrefsFolder(HostOptions{}) + "iTunesPrefs.xml");
+    const std::filesystem::path folder = sandbox.root() / "home" / "Music";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"Blue in Green", "So What"}) {
+        const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=1' '" +
+                                 (folder / name).string() + ".mp3'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    const char* oldMusic = std::getenv("XDG_MUSIC_DIR");
+    const std::string savedMusic = oldMusic != nullptr ? oldMusic : "";
+    ::setenv("XDG_MUSIC_DIR", folder.c_str(), 1);
+    ui.withHostWindow = true;
+    ModalCatcher boxes;
+    boxes.handler = [&](QMessageBox* box) {
+        shoot("first_start.png", QGuiApplication::primaryScreen()->geometry());
+        box->button(QMessageBox::Ok)->click();
+    };
+    const bool started = start();
+    if (oldMusic != nullptr)
+        ::setenv("XDG_MUSIC_DIR", savedMusic.c_str(), 1);
+    else
+        ::unsetenv("XDG_MUSIC_DIR");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(boxes.texts().size(), 1u);
+}
+
 }  // namespace
