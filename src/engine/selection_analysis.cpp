@@ -73,6 +73,10 @@ int analyse(ZelpEngine* engine, SelectionResults& results) {
         return NOT_OKAY;
     results.entries.assign(static_cast<size_t>(count), ProcessListEntry{});
     for (size_t i = 0; i < results.entries.size(); ++i) {
+        // A large selection takes a while: a watcher asked to stop (the
+        // window is shutting down) gives the pass up between songs.
+        if (engine->watcherStop.load() != 0)
+            return NOT_OKAY;
         ProcessListEntry& entry = results.entries[i];
         entry.ids = selection[i].ids;
         int action = 0;

@@ -6,7 +6,9 @@
 
 #include "engine/engine_lifecycle.h"
 #include "engine/process_worker.h"
+#include "engine/settings.h"
 #include "engine/zelp_engine.h"
+#include "host/connection.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
 #include "platform/trace_log.h"
@@ -27,9 +29,28 @@
 
 namespace {
 
-// The engine waits for the host to end and to come back; the window keeps
-// handling the engine's messages meanwhile.
-bool changeBitRate(ZelgState& ui, int bitWidth) {
+// The host still runs after a failed change: it would not quit.
+bool hostStillRunning(ZelgState& ui) {
+    int running = 0;
+    return ui.engine->host != nullptr &&
+           itunesSdkIsItunesRunning(ui.engine->host, running) == OKAY && running != 0;
+}
+
+QString hostWouldNotQuitText(int bitWidth) {
+    const QString host = QString::fromLatin1(kMediaHostName);
+    return QStringLiteral(
+               "%1 did not quit, so the bit rate could not be changed. Enhanced copies "
+               "are still made at %2 kbps.\n\nTry again once %1 has finished what it "
+               "is doing.")
+        .arg(host)
+        .arg(bitWidth);
+}
+
+}  // namespace
+
+bool changeHostBitRate(ZelgState& ui, int bitWidth) {
+    int before = 0;
+    itunesZelpSettingsGetConversionBitWidth(ui.engine, before);
     int changed = 0;
     bool done = false;
     {
@@ -42,23 +63,32 @@ bool changeBitRate(ZelgState& ui, int bitWidth) {
         return true;
     zelgTrace(
         ui, "itunesZelgOptions: the bit rate could not be changed to " + std::to_string(bitWidth));
-    if (changed != 0) {
-        // The host was taken down and did not come back; nothing works
-        // without it. The same shutdown as the close button gives the
-        // user's preferences file back.
-        showMessageBox(ui.mainWindow, QString::fromStdString(uiString(STR_HOST_NOT_STARTED)));
-        QMetaObject::invokeMethod(
-            ui.mainWindow, [&ui] { itunesZelgShutdown(ui); }, Qt::QueuedConnection);
+    if (changed == 0 || ui.engine == nullptr)
+        return false;
+    if (hostStillRunning(ui)) {
+        // The host refused to quit and still runs with its old encoder
+        // settings: the setting goes back to what the host really uses.
+        itunesZelpSettingsSetConversionBitWidth(ui.engine, before);
+        showMessageBox(ui.mainWindow, hostWouldNotQuitText(before));
+        return false;
     }
+    // The host was taken down and did not come back; nothing works
+    // without it. The same shutdown as the close button gives the
+    // user's preferences file back.
+    showMessageBox(ui.mainWindow, QString::fromStdString(uiString(STR_HOST_NOT_STARTED)));
+    QMetaObject::invokeMethod(
+        ui.mainWindow, [&ui] { itunesZelgShutdown(ui); }, Qt::QueuedConnection);
     return false;
 }
+
+namespace {
 
 void openOptions(ZelgState& ui) {
     if (ui.engine == nullptr || ui.mainWindow == nullptr)
         return;
     OptionsDialog::Actions actions;
     actions.applyAlwaysOnTop = [&ui](bool onTop) { ui.mainWindow->applyAlwaysOnTop(onTop); };
-    actions.changeBitRate = [&ui](int bitWidth) { return changeBitRate(ui, bitWidth); };
+    actions.changeBitRate = [&ui](int bitWidth) { return changeHostBitRate(ui, bitWidth); };
     OptionsDialog dialog(ui.engine, std::move(actions), ui.mainWindow);
     dialog.exec();
 }

@@ -7,3 +7,9 @@
 struct ZelgState;
 
 void installDialogHooks(ZelgState& ui);
+
+// Changes the bit rate the host encodes at, with the host's restart (the
+// window keeps handling the engine's messages meanwhile). A host that will
+// not quit keeps the old rate and says so; a host that does not come back
+// ends the program. True when the new rate is in use.
+bool changeHostBitRate(ZelgState& ui, int bitWidth);

@@ -31,6 +31,7 @@
 #include "ui/window/selection_watcher.h"
 #include "ui/window/sibling_program.h"
 #include "ui/window/termination_signals.h"
+#include "ui/window/wait_pump.h"
 #include "ui/window/web_services.h"
 #include "ui/window/window_placement.h"
 #include "ui/window/window_settings.h"
@@ -85,15 +86,6 @@ void registerUserMessages(ZelgState& ui) {
     ui.hostQuitMessage = platformRegisterWindowMessage(ITUNES_SDK_USER_MSG_ITUNES_IS_ABOUT_TO_QUIT);
 }
 
-// While the user-interface thread waits for the engine (a stop, the end of a
-// worker), the engine's messages are still delivered; the user's own input
-// waits until the wait is over.
-void pumpWhileWaiting() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != nullptr && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 // The engine, with the initializing window up while it starts.
 bool initEngine(ZelgState& ui) {
     zelgTrace(ui, "itunesZelgInit: Calling itunesZelgBringUpInitializingDlg");
@@ -108,7 +100,7 @@ bool initEngine(ZelgState& ui) {
         QApplication::restoreOverrideCursor();
         return false;
     }
-    ui.engine->waitPump = pumpWhileWaiting;
+    ui.engine->waitPump = pumpDroppingInput;
     QApplication::restoreOverrideCursor();
     zelgTrace(ui, "itunesZelgInit: Calling itunesZelgDlgWaitClose");
     closeInitializingWindow(ui);
@@ -247,6 +239,20 @@ void deferShutdown(ZelgState& ui) {
     }
 }
 
+// An issue the engine raised while it shut down (the host's preferences file
+// not put back) opened a message window that would vanish with the program:
+// it is told in a box, and on stderr, before the program ends.
+void showShutdownIssues(ZelgState& ui) {
+    if (ui.messageWindow == nullptr)
+        return;
+    const QString text = ui.messageWindow->text().trimmed();
+    closeMessageWindow(ui);
+    if (text.isEmpty())
+        return;
+    std::fprintf(stderr, "izel: %s\n", text.toStdString().c_str());
+    showMessageBox(nullptr, text);
+}
+
 }  // namespace
 
 void itunesZelgShutdown(ZelgState& ui) {
@@ -277,6 +283,7 @@ void itunesZelgShutdown(ZelgState& ui) {
     // one quitting.
     if (ui.engine != nullptr && itunesZelpShutdown(ui.engine, 1) != OKAY)
         zelgTrace(ui, "itunesZelgShutdown: the engine could not be shut down");
+    showShutdownIssues(ui);
     ui.web.reset();
     window->dropSkin();
     // Ends the event loop. Outside one (a start that failed before it ran)
