@@ -1,0 +1,75 @@
+// The playback window after a real run, on the real clock and beside the
+// host's window (which polls the player too): switching versions and moving
+// the volume many times in a row while the song plays never stops it.
+#include <QMouseEvent>
+
+#include "engine/compare_playback.h"
+#include "engine/settings.h"
+#include "ui/dialogs/playback_window.h"
+#include "window_fixture.h"
+
+namespace {
+
+class CompareSwitchingTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        const std::filesystem::path playback =
+            std::filesystem::path("Skins") / "default_iZEL" / "playback";
+        std::filesystem::copy(std::filesystem::path(IZEL_BUILD_SHARE) / playback, share / playback,
+                              std::filesystem::copy_options::recursive);
+    }
+    int32_t playingVersion() {
+        int32_t version = -1, index = -1;
+        EXPECT_EQ(itunesZelpCompareIsPlaying(ui.engine, version, index), OKAY);
+        return version;
+    }
+    void press(PlaybackWindow& playback, QPoint point) {
+        QTest::mouseClick(&playback, Qt::LeftButton, Qt::NoModifier, point);
+    }
+    QPoint centre(PlaybackWindow& playback, int region) {
+        return playback.skin()->region(region)->rect.center();
+    }
+};
+
+TEST_F(CompareSwitchingTest, SwitchingAndTheVolumeManyTimesKeepPlaying) {
+    ui.withHostWindow = true;
+    ASSERT_TRUE(start());
+    ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(ui.engine, 0), OKAY);
+    ASSERT_EQ(itunesZelpSettingsSetBringUpPlayback(ui.engine, 1), OKAY);
+    ModalCatcher boxes;
+    bool worked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* playback = qobject_cast<PlaybackWindow*>(QApplication::activeModalWidget());
+        if (playback == nullptr || worked)
+            return;
+        worked = true;
+        poll.stop();
+        press(*playback, centre(*playback, PLAYBACK_REGION_PLAY_STOP));
+        ASSERT_EQ(playingVersion(), COMPARE_ENHANCED);
+        const SkinSlider* slider = playback->skin()->slider();
+        ASSERT_NE(slider, nullptr);
+        const QRect track = slider->track;
+        for (int step = 0; step < 80; ++step) {
+            if (step % 3 == 2) {
+                const QPoint at(track.left() + (step * 7) % std::max(1, track.width()),
+                                track.center().y());
+                press(*playback, at);
+            } else {
+                press(*playback, centre(*playback, PLAYBACK_REGION_COMPARE));
+            }
+            QTest::qWait(20 + (step % 5) * 15);
+            const int32_t expected = playback->selectedVersion();
+            ASSERT_EQ(playingVersion(), expected) << "step " << step;
+        }
+        playback->reject();
+    });
+    poll.start();
+    select({importTone("Duet", 20)});
+    runSelected(1);
+    EXPECT_TRUE(worked);
+}
+
+}  // namespace
