@@ -19,6 +19,11 @@ class CompareSwitchingTest : public WindowTest {
         std::filesystem::copy(std::filesystem::path(IZEL_BUILD_SHARE) / playback, share / playback,
                               std::filesystem::copy_options::recursive);
     }
+    void TearDown() override {
+        WindowTest::TearDown();
+        // The host window's factory is the process's: later tests start without it.
+        hostSetWindowFactory(nullptr);
+    }
     int32_t playingVersion() {
         int32_t version = -1, index = -1;
         EXPECT_EQ(itunesZelpCompareIsPlaying(ui.engine, version, index), OKAY);

@@ -146,6 +146,10 @@ TEST_F(Screenshots, FirstStart) {
     const std::string savedMusic = oldMusic != nullptr ? oldMusic : "";
     ::setenv("XDG_MUSIC_DIR", folder.c_str(), 1);
     ui.withHostWindow = true;
+    // The host window's factory is the process's: later tests start without it.
+    struct FactoryReset {
+        ~FactoryReset() { hostSetWindowFactory(nullptr); }
+    } factoryReset;
     ModalCatcher boxes;
     boxes.handler = [&](QMessageBox* box) {
         shoot("first_start.png", QGuiApplication::primaryScreen()->geometry());
