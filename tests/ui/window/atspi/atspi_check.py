@@ -1,37 +1,53 @@
-#!/usr/bin/env python3
-"""The iZEL window as a screen reader meets it, through AT-SPI.
+#!/usr/bin/python3
+"""The AT-SPI client side of run.sh: what a screen reader finds in the iZEL
+window, and ENHANCE pressed through the accessible action.
 
-On a demo home with two songs selected, starts `izel gui` on a private X
-display (Xvfb) and session bus, then, as an AT-SPI client: finds the iZEL
-window's push buttons by name, reads the status lines, presses "Enhance
-Selected Songs" with its press action and reads the status until the run is
-over and the songs are enhanced.
+    atspi_check.py DEMO_HOME SELECTED_SONGS
 
-    atspi_check.py IZEL_BINARY
-
-Exits 77 (skipped) when Xvfb, dbus-run-session or pyatspi is missing. A manual
-check for now (not in ctest): run it with the Python that has pyatspi.
+Expects `izel gui` to be starting on the desktop run.sh set up, on a demo home
+with SELECTED_SONGS songs selected. Finds the iZEL application on the
+accessibility bus, lists the window's controls with role and name, reads the
+status lines, presses "Enhance Selected Songs" with its press action, and
+waits for the status to change, the run to end and the enhanced files to be
+written. Run it with the system Python, which has pyatspi.
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-SKIPPED = 77
-SONGS = ["Morning Drive", "Coastline"]
+import pyatspi
+from gi.repository import GLib
+
+# Events the iZEL window sent while the check ran: (event type, source role,
+# source name, detail), as a screen reader receives them.
+EVENTS = []
+EVENT_TYPES = [
+    "object:property-change:accessible-name",
+    "object:property-change:accessible-value",
+    "object:text-changed",
+    "object:state-changed:enabled",
+]
+
+BUTTONS = [
+    "Enhance Selected Songs",
+    "Enhance Entire Library",
+    "Rip and Enhance CD",
+    "Stop Processing",
+    "Menu",
+]
 
 
-def skip(why):
-    print("skipped: " + why)
-    return SKIPPED
+def pump_events():
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
 
 
 def wait_for(what, seconds, probe):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
+        pump_events()
         found = probe()
         if found:
             return found
@@ -39,22 +55,21 @@ def wait_for(what, seconds, probe):
     raise AssertionError("gave up waiting for " + what)
 
 
-def demo_environment(izel, home):
-    subprocess.run([izel, "demo", home], check=True, stdout=subprocess.DEVNULL)
-    dump = subprocess.run(
-        ["bash", "-c", '. "$0/demo.env" && env -0', home],
-        check=True,
-        capture_output=True,
-    ).stdout
-    env = dict(item.split("=", 1) for item in dump.decode().split("\0") if "=" in item)
-    return env
-
-
-def find_izel_app(pyatspi):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == "izel":
+def izel_app():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "iZEL":
             return app
+    return None
+
+
+def izel_window(app):
+    # The iZEL window, not the media host's window (also an application
+    # window of the same process, titled "iZEL Media Host").
+    for window in app:
+        if window is None or window.name != "iZEL":
+            continue
+        if window.getState().contains(pyatspi.STATE_SHOWING):
+            return window
     return None
 
 
@@ -66,11 +81,43 @@ def descendants(node):
         yield from descendants(child)
 
 
-def izel_window(app):
-    for window in app:
-        if window is not None and window.name == "iZEL":
-            return window
-    return None
+def is_on(node, state):
+    return node.getState().contains(state)
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def value(node):
+    try:
+        return node.queryValue().currentValue
+    except NotImplementedError:
+        return None
+
+
+def describe(node):
+    states = [
+        word
+        for word, state in (
+            ("showing", pyatspi.STATE_SHOWING),
+            ("enabled", pyatspi.STATE_ENABLED),
+            ("focusable", pyatspi.STATE_FOCUSABLE),
+        )
+        if is_on(node, state)
+    ]
+    line = "%-13s %-26r" % (node.getRoleName(), node.name)
+    if node.description:
+        line += " description=%r" % node.description
+    if actions(node):
+        line += " actions=%s" % ",".join(actions(node))
+    if value(node) is not None:
+        line += " value=%g" % value(node)
+    return line + " [" + " ".join(states) + "]"
 
 
 def by_name(window, role_name, name):
@@ -80,93 +127,157 @@ def by_name(window, role_name, name):
     return None
 
 
-def texts(window):
-    return [n.name for n in descendants(window) if n.getRoleName() == "label" and n.name]
+def status_lines(window):
+    # What a screen reader reads out: the shown labels' names (their text).
+    return [
+        n.name
+        for n in descendants(window)
+        if n.getRoleName() == "label" and n.name and is_on(n, pyatspi.STATE_SHOWING)
+    ]
 
 
 def press(node):
     action = node.queryAction()
     for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click"):
+        if action.getName(i).lower() in ("press", "click"):
             action.doAction(i)
             return
-    raise AssertionError("no press action on " + node.name)
+    raise AssertionError("no press action on %r" % node.name)
 
 
-def inner(izel):
-    import pyatspi  # noqa: E402 (imported inside the private session)
+def top_level(node):
+    while node is not None:
+        parent = node.parent
+        if parent is None or parent.getRoleName() == "application":
+            return node
+        node = parent
+    return None
 
-    home = tempfile.mkdtemp(prefix="izel-atspi-")
-    display = ":%d" % (40 + os.getpid() % 50)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24"],
-                            stderr=subprocess.DEVNULL)
-    gui = None
-    try:
-        time.sleep(1.0)
-        env = demo_environment(izel, home)
-        subprocess.run([izel, "library", "select"] + SONGS, env=env, check=True,
-                       stdout=subprocess.DEVNULL)
-        env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
-                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "IZEL_SOUND": "off",
-                    "QT_ACCESSIBILITY": "1"})
-        gui = subprocess.Popen([izel, "gui"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-        app = wait_for("the iZEL application on the accessibility bus", 60,
-                       lambda: find_izel_app(pyatspi))
-        window = wait_for("the iZEL window", 30, lambda: izel_window(app))
-        enhance = wait_for(
-            "an available Enhance Selected Songs button", 60,
-            lambda: (lambda b: b if b is not None and b.getState().contains(
-                pyatspi.STATE_ENABLED) else None)(by_name(window, "push button",
-                                                          "Enhance Selected Songs")))
-        for name in ("Enhance Entire Library", "Rip and Enhance CD", "Stop Processing", "Menu"):
-            assert by_name(window, "push button", name) is not None, name
-        status = wait_for("the status lines", 30,
-                          lambda: [t for t in texts(window) if t.startswith("Press ENHANCE")])
-        print("status read:", " / ".join(texts(window)))
-        assert status, texts(window)
-        press(enhance)
-        wait_for("the run to start", 30,
-                 lambda: any(t.startswith("Processing") or t.startswith("Enhancing")
-                             for t in texts(window))
-                 or by_name(window, "push button", "Stop Processing").getState().contains(
-                     pyatspi.STATE_ENABLED))
-        print("during the run:", " / ".join(texts(window)))
-        wait_for("the run to end", 180,
-                 lambda: not by_name(window, "push button", "Stop Processing").getState()
-                 .contains(pyatspi.STATE_ENABLED))
-        print("after the run:", " / ".join(texts(window)))
-        made = [f for _, _, files in os.walk(home) for f in files if " iZEL." in f]
-        assert len(made) == len(SONGS), made
-        print("enhanced through AT-SPI:", ", ".join(sorted(made)))
-        return 0
-    finally:
-        if gui is not None:
-            gui.terminate()
-            try:
-                gui.wait(20)
-            except subprocess.TimeoutExpired:
-                gui.kill()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(home, ignore_errors=True)
+
+def listen(window):
+    def heard(event):
+        try:
+            source = event.source
+            if source is None or top_level(source) != window:
+                return
+            if event.type.startswith("object:state-changed"):
+                detail = "on" if event.detail1 else "off"
+            elif event.type.endswith("accessible-value"):
+                detail = "%g" % value(source)
+            else:
+                detail = ""
+            EVENTS.append((event.type, source.getRoleName(), source.name, detail))
+        except Exception:  # the source may be gone already
+            pass
+
+    for event_type in EVENT_TYPES:
+        pyatspi.Registry.registerEventListener(heard, event_type)
+
+
+def announced(role_name):
+    seen = []
+    for event_type, role, name, detail in EVENTS:
+        if role != role_name:
+            continue
+        line = ("%s %r %s" % (event_type, name, detail)).rstrip()
+        if not seen or seen[-1] != line:
+            seen.append(line)
+    return seen
+
+
+def enhanced_files(home):
+    return sorted(f for _, _, files in os.walk(home) for f in files if " iZEL." in f)
 
 
 def main():
-    if len(sys.argv) < 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
-    izel = os.path.abspath(sys.argv[1])
-    if len(sys.argv) > 2 and sys.argv[2] == "--inner":
-        return inner(izel)
-    for tool in ("Xvfb", "dbus-run-session"):
-        if shutil.which(tool) is None:
-            return skip(tool + " is not installed")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        return skip("pyatspi is not installed (python3-pyatspi)")
-    return subprocess.call(["dbus-run-session", "--", sys.executable, __file__, izel, "--inner"])
+    home, selected = sys.argv[1], int(sys.argv[2])
+
+    app = wait_for("the iZEL application on the accessibility bus", 60, izel_app)
+    window = wait_for("the iZEL window", 30, lambda: izel_window(app))
+    enhance = wait_for(
+        "an available Enhance Selected Songs button",
+        60,
+        lambda: next(
+            (b for b in [by_name(window, "push button", BUTTONS[0])]
+             if b is not None and is_on(b, pyatspi.STATE_ENABLED)),
+            None,
+        ),
+    )
+    before = wait_for("the status lines", 30, lambda: status_lines(window))
+
+    print("application: %r (%s)" % (app.name, app.getRoleName()))
+    for top in app:
+        if top is not None:
+            print("  top level: " + describe(top))
+    print("window:      " + describe(window))
+    for node in descendants(window):
+        print("  " + describe(node))
+    missing = [name for name in BUTTONS if by_name(window, "push button", name) is None]
+    assert not missing, "push buttons not found: %s" % missing
+    progress = next(n for n in descendants(window) if n.getRoleName() == "progress bar")
+    stop = by_name(window, "push button", "Stop Processing")
+    print("status read: " + " / ".join(before))
+
+    # The progress display only shows the run: its value actions change nothing.
+    for name in ("Increase", "Decrease"):
+        if name in actions(progress):
+            progress.queryAction().doAction(actions(progress).index(name))
+    pump_events()
+    assert value(progress) == 0, "the progress display moved: %g" % value(progress)
+
+    listen(window)
+
+    print("pressing %r through its AT-SPI action" % enhance.name)
+    press(enhance)
+    during = wait_for(
+        "the status to change", 30,
+        lambda: (lambda now: now if now != before else None)(status_lines(window)))
+    print("status read: " + " / ".join(during))
+    print("stop:        " + describe(stop))
+    wait_for("the run to end", 180,
+             lambda: len(enhanced_files(home)) == selected
+             and not is_on(stop, pyatspi.STATE_ENABLED))
+    after = wait_for(
+        "the closing status", 30,
+        lambda: (lambda now: now if now != during else None)(status_lines(window)))
+    print("status read: " + " / ".join(after))
+    print("progress:    " + describe(progress))
+    print("after the run:")
+    for node in descendants(window):
+        if node.getRoleName() in ("push button", "label") and is_on(node, pyatspi.STATE_SHOWING):
+            print("  " + describe(node))
+    print("enhanced through AT-SPI: " + ", ".join(enhanced_files(home)))
+
+    # After a run the playback window opens; the ENHANCE buttons wait for it.
+    playback = wait_for("the playback window", 30, lambda: next(
+        (w for w in app if w is not None and w != window and w.name == "iZEL"
+         and is_on(w, pyatspi.STATE_SHOWING)), None))
+    print("playback window: " + describe(playback))
+    for node in descendants(playback):
+        print("  " + describe(node))
+    press(by_name(playback, "push button", "Close"))
+    entire = by_name(window, "push button", "Enhance Entire Library")
+    wait_for("the buttons available again after the playback window closed", 30,
+             lambda: is_on(entire, pyatspi.STATE_ENABLED))
+    print("playback window closed through AT-SPI; now:")
+    for name in BUTTONS:
+        print("  " + describe(by_name(window, "push button", name)))
+    print("  status read: " + " / ".join(status_lines(window)))
+
+    for role in ("label", "progress bar", "push button"):
+        heard = announced(role)
+        print("announced by %s (%d events, %d distinct in a row):" % (
+            role, sum(1 for e in EVENTS if e[1] == role), len(heard)))
+        for line in heard[:10]:
+            print("    " + line)
+        if len(heard) > 10:
+            print("    ... (%d more)" % (len(heard) - 11))
+            print("    " + heard[-1])
+    assert announced("label"), "no status change was announced"
+    return 0
 
 
 if __name__ == "__main__":
