@@ -15,7 +15,9 @@ namespace {
 // ceiling is not interpolated: a band-limited signal rises about 3 dB above
 // its samples at most (a sine at a quarter of the rate, sampled 45 degrees
 // off its crests); higher overs need sequences music does not hold.
-constexpr float kGateRatio = 0.668344f;  // -3.5 dB
+constexpr float kGateRatio = 0.5f;  // -6 dB
+// The interpolator's window (Kaiser).
+constexpr double kKaiserBeta = 6.0;
 // Time constant of the return to unity gain.
 constexpr double kReleaseSeconds = 0.05;
 
@@ -42,10 +44,10 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
       ceiling_(std::clamp(ceiling, 1e-3f, 1.0f) * 32768.0f),
       gate_(ceiling_ * kGateRatio),
       release_(static_cast<float>(std::exp(-1.0 / (kReleaseSeconds * std::max(sampleRate, 1))))),
-      left_(kCarry, 0.0f),
-      right_(kCarry, 0.0f),
-      magnitude_(kCarry, 0.0f),
-      level_(kCarry, 0.0f),
+      left_(kCarry + kSlack, 0.0f),
+      right_(kCarry + kSlack, 0.0f),
+      magnitude_(kCarry + kSlack, 0.0f),
+      level_(kCarry + kSlack, 0.0f),
       env_(ceiling_),
       target_(ceiling_) {
     // Lanczos (a = kTaps / 2) interpolator: tap k weighs the sample k - 5
@@ -57,42 +59,47 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
         std::array<double, kTaps> h{};
         for (int k = 0; k < kTaps; ++k) {
             const double t = (k - kBefore) - f;
-            h[k] = sinc(t) * sinc(t / (kTaps / 2));
+            const double r = t / (kTaps / 2.0);
+            h[k] = sinc(t) * std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
+                   std::cyl_bessel_i(0.0, kKaiserBeta);
             sum += h[k];
         }
         for (int k = 0; k < kTaps; ++k) {
-            taps_[k][p] = static_cast<float>(h[k] / sum);
+            taps_[p][k] = static_cast<float>(h[k] / sum);
         }
     }
 }
 
-// The largest |value| of the three points inside the interval that starts at
-// `x` (one channel's samples), from the kTaps samples around it.
-float TruePeakLimiter::detect(const float* x) const {
+// The peaks inside kGroup consecutive intervals of one channel, the first
+// starting at x[0]: every phase's taps over the samples around them, eight
+// intervals side by side (the loops have fixed counts so that each becomes
+// vector operations; built for AVX2 as well where the processor has it).
+[[gnu::target_clones("arch=haswell", "default")]] void groupPeaks(const float* x,
+                                                                  const float* taps,
+                                                                  float* peaks) {
+    constexpr int kTaps = TruePeakLimiter::kTaps;
     constexpr int kBefore = kTaps / 2 - 1;
-#if defined(__SSE2__)
-    // The three phases (and a fourth of zero taps) in the lanes of one vector.
-    __m128 acc = _mm_setzero_ps();
-    for (int k = 0; k < kTaps; ++k) {
-        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(taps_[k].data()), _mm_set1_ps(x[k - kBefore])));
-    }
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), acc);
-    const __m128 high = _mm_max_ps(magnitude, _mm_movehl_ps(magnitude, magnitude));
-    return _mm_cvtss_f32(_mm_max_ss(high, _mm_shuffle_ps(high, high, 1)));
-#else
-    std::array<float, 4> y{};
-    for (int k = 0; k < kTaps; ++k) {
-        const float s = x[k - kBefore];
-        for (int p = 0; p < 4; ++p) {
-            y[p] += taps_[k][p] * s;
+    constexpr int kGroup = TruePeakLimiter::kGroup;
+    for (int p = 0; p < TruePeakLimiter::kPhases; ++p) {
+        const float* h = taps + p * kTaps;
+        float acc[kGroup] = {};
+        for (int k = 0; k < kTaps; ++k) {
+            const float* s = x + k - kBefore;
+            for (int i = 0; i < kGroup; ++i) {
+                acc[i] += h[k] * s[i];
+            }
+        }
+        for (int i = 0; i < kGroup; ++i) {
+            const float a = std::fabs(acc[i]);
+            peaks[i] = peaks[i] > a ? peaks[i] : a;
         }
     }
-    return std::max({std::fabs(y[0]), std::fabs(y[1]), std::fabs(y[2])});
-#endif
 }
 
 // The detected level of every frame whose interval the new frames complete:
 // its own largest |sample| and the peaks inside the intervals on either side.
+// Intervals are estimated kGroup at a time, and only groups that hold a
+// sample above the gate.
 void TruePeakLimiter::levels(int frames) {
     const int first = kCarry - kInterpolatorFrames;
     const float* mag = magnitude_.data();
@@ -106,16 +113,20 @@ void TruePeakLimiter::levels(int frames) {
         }
         return;
     }
-    for (int m = first; m < first + frames; ++m) {
-        float inside = 0.0f;
-        if (std::max(mag[m], mag[m + 1]) > gate_) {
-            inside = detect(left_.data() + m);
+    for (int g = first; g < first + frames; g += kGroup) {
+        float inside[kGroup] = {};
+        if (largest(mag + g, kGroup + 1) > gate_) {
+            groupPeaks(left_.data() + g, taps_[0].data(), inside);
             if (channels_ == 2) {
-                inside = std::max(inside, detect(right_.data() + m));
+                groupPeaks(right_.data() + g, taps_[0].data(), inside);
             }
         }
-        level_[m] = std::max({mag[m], inside, lastInterval_});
-        lastInterval_ = inside;
+        const int end = std::min(g + kGroup, first + frames);
+        for (int m = g; m < end; ++m) {
+            const float here = inside[m - g];
+            level_[m] = std::max({mag[m], here, lastInterval_});
+            lastInterval_ = here;
+        }
     }
 }
 
@@ -175,7 +186,7 @@ int TruePeakLimiter::process(int16_t* samples, int frames) {
     if (frames <= 0) {
         return 0;
     }
-    const size_t size = static_cast<size_t>(kCarry + frames);
+    const size_t size = static_cast<size_t>(kCarry + frames + kSlack);
     if (left_.size() < size) {
         left_.resize(size);
         right_.resize(size);
@@ -231,7 +242,7 @@ float TruePeakLimiter::measure(const float* samples, int frames, int channels) {
     float peak = 0.0f;
     // Frames in, then zeros to finish the last intervals; the levels only.
     const int total = frames + kInterpolatorFrames + 1;
-    const size_t size = static_cast<size_t>(kCarry + total);
+    const size_t size = static_cast<size_t>(kCarry + total + kSlack);
     for (std::vector<float>* v : {&probe.left_, &probe.right_, &probe.magnitude_, &probe.level_}) {
         v->assign(size, 0.0f);
     }

@@ -29,9 +29,10 @@ class TruePeakLimiter {
     // Look-ahead of the gain ramp, in frames, and the interpolator's own
     // delay (it needs four frames ahead of the interval it estimates).
     static constexpr int kLookAheadFrames = 28;
-    static constexpr int kTaps = 12;
+    static constexpr int kTaps = 24;
     static constexpr int kInterpolatorFrames = kTaps / 2;
     static constexpr int kPhases = 3;  // the points at 1/4, 2/4 and 3/4
+    static constexpr int kGroup = 8;   // intervals estimated together
 
     // channels: 1 or 2; ceiling: a fraction of full scale in (0, 1].
     TruePeakLimiter(int channels, int sampleRate, float ceiling = kDefaultCeiling);
@@ -53,8 +54,9 @@ class TruePeakLimiter {
     // Frames kept from one call to the next: the delay line and the
     // interpolator's history.
     static constexpr int kCarry = kLookAheadFrames + kInterpolatorFrames + kTaps / 2;
+    // Room after the frames of a call for the last group's reach.
+    static constexpr int kSlack = kGroup + kTaps;
 
-    float detect(const float* x) const;
     void levels(int frames);
     float nextGain(float level);
     void output(int16_t* samples, int frames);
@@ -63,8 +65,8 @@ class TruePeakLimiter {
     float ceiling_;  // in 16-bit units
     float gate_;     // intervals whose two ends are both under it are skipped
     float release_;
-    // Per phase, the taps in order, padded to four phases for vector lanes.
-    std::array<std::array<float, 4>, kTaps> taps_{};
+    // Per phase, the taps in order.
+    std::array<std::array<float, kTaps>, kPhases> taps_{};
     // Planar samples (kCarry frames kept, then the call's frames), each
     // frame's largest |sample| and the detected level per frame.
     std::vector<float> left_;
