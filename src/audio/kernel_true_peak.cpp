@@ -60,7 +60,8 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
         for (int k = 0; k < kTaps; ++k) {
             const double t = (k - kBefore) - f;
             const double r = t / (kTaps / 2.0);
-            h[k] = sinc(t) * std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
+            h[k] = sinc(t) *
+                   std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
                    std::cyl_bessel_i(0.0, kKaiserBeta);
             sum += h[k];
         }
@@ -74,8 +75,7 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
 // starting at x[0]: every phase's taps over the samples around them, eight
 // intervals side by side (the loops have fixed counts so that each becomes
 // vector operations; built for AVX2 as well where the processor has it).
-[[gnu::target_clones("arch=haswell", "default")]] void groupPeaks(const float* x,
-                                                                  const float* taps,
+[[gnu::target_clones("arch=haswell", "default")]] void groupPeaks(const float* x, const float* taps,
                                                                   float* peaks) {
     constexpr int kTaps = TruePeakLimiter::kTaps;
     constexpr int kBefore = kTaps / 2 - 1;
@@ -173,7 +173,8 @@ void TruePeakLimiter::output(int16_t* samples, int frames) {
     for (int i = 0; i < frames; ++i) {
         const float g = nextGain(level_[firstLevel + i]);
         const float l = left_[firstOut + i];
-        samples[i * ch] = g == 1.0f ? static_cast<int16_t>(l) : static_cast<int16_t>(std::lrint(l * g));
+        samples[i * ch] =
+            g == 1.0f ? static_cast<int16_t>(l) : static_cast<int16_t>(std::lrint(l * g));
         if (ch == 2) {
             const float r = right_[firstOut + i];
             samples[i * ch + 1] =

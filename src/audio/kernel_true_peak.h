@@ -21,11 +21,12 @@
 // flush() gives the last latencyFrames() frames at the end of the input.
 class TruePeakLimiter {
   public:
-    // The ceiling the stage holds its detected peaks at: -1.2 dBTP. Its 12-tap
-    // interpolator reads peaks of full-band material (hard-clipped, with
-    // energy up to half the rate) up to 0.15 dB low, so the true peak a long
-    // interpolator measures stays under -1 dBTP.
-    static constexpr float kDefaultCeiling = 0.870964f;
+    // The ceiling the stage holds the true peak at: -1.7 dBTP. Chosen by
+    // measuring the demo's songs encoded after the pass: MP3 at 256 and 320
+    // kbps overshoots the WAV's true peak by up to 1.3 dB, so -1.7 dBTP keeps
+    // the decoded copies under full scale and near -0.5 dBTP while the
+    // loudness drops by at most 1 LU.
+    static constexpr float kDefaultCeiling = 0.822243f;
     // Look-ahead of the gain ramp, in frames, and the interpolator's own
     // delay (it needs four frames ahead of the interval it estimates).
     static constexpr int kLookAheadFrames = 28;

@@ -19,8 +19,8 @@ struct processWavContext {
     float bassLevel = 0.0f;      // bass bell filter, 0..1
     float widthLevel = 0.0f;     // widener, 0..1
     // 1: the true-peak limiter after the signal processor keeps the output's
-    // peaks between samples under -1 dBTP, room a lossy encoder needs not to
-    // clip; 0 (the default): the processor's output as it is.
+    // peaks between samples under -1.7 dBTP, room a lossy encoder needs not
+    // to clip; 0 (the default): the processor's output as it is.
     int encoderHeadroom = 0;
     // Fraction of the running pass done; written by the pass, read by the
     // user interface thread.

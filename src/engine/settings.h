@@ -33,7 +33,7 @@ int itunesZelpSettingsGetBackupBeforeReplace(ZelpEngine* engine, int& value);
 // default.
 int itunesZelpSettingsGetEnhanceOtherFormats(ZelpEngine* engine, int& value);
 // encoderHeadroom: the enhancement pass keeps the true peak of its output
-// under -1 dBTP, so that the lossy copy decodes without samples beyond full
+// under -1.7 dBTP, so that the lossy copy decodes without samples beyond full
 // scale; on by default.
 int itunesZelpSettingsGetEncoderHeadroom(ZelpEngine* engine, int& value);
 // scan_frequency (seconds), last_scanned and scan_toggle together.
@@ -66,8 +66,7 @@ int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value,
                                              std::string* why = nullptr);
 int itunesZelpSettingsSetEnhanceOtherFormats(ZelpEngine* engine, int value,
                                              std::string* why = nullptr);
-int itunesZelpSettingsSetEncoderHeadroom(ZelpEngine* engine, int value,
-                                         std::string* why = nullptr);
+int itunesZelpSettingsSetEncoderHeadroom(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetScanToggle(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetWindowPosition(ZelpEngine* engine, int xmin, int ymin,
                                         std::string* why = nullptr);

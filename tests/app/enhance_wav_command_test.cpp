@@ -28,10 +28,11 @@ TEST(EnhanceWavParse, DefaultsOptionsAndRefusals) {
     EXPECT_FALSE(o.encoderHeadroom);
 
     EnhanceWavOptions s;
-    ASSERT_EQ(enhanceWavParse({"--gain", "1", "a.wav", "--ambience=0", "--exciter", "0.25",
-                               "--bass", "0", "--width", "1", "b.wav", "--no-level-analysis", "--encoder-headroom"},
-                              s, msg),
-              kEnhanceWavOk)
+    ASSERT_EQ(
+        enhanceWavParse({"--gain", "1", "a.wav", "--ambience=0", "--exciter", "0.25", "--bass", "0",
+                         "--width", "1", "b.wav", "--no-level-analysis", "--encoder-headroom"},
+                        s, msg),
+        kEnhanceWavOk)
         << msg;
     EXPECT_EQ(s.gain, 1.0f);
     EXPECT_EQ(s.ambience, 0.0f);

@@ -45,7 +45,8 @@ std::vector<int16_t> sine(double hz, double amplitude, double phase, int frames,
     const double crest =
         hz == 11025.0 ? std::sqrt(2.0) : 1.0;  // the samples of the quarter-rate sine
     for (int n = 0; n < frames; ++n) {
-        const double x = fade(n, frames) * amplitude * crest * std::sin(2 * std::numbers::pi * hz * n / 44100 + phase);
+        const double x = fade(n, frames) * amplitude * crest *
+                         std::sin(2 * std::numbers::pi * hz * n / 44100 + phase);
         for (int c = 0; c < channels; ++c)
             v[static_cast<size_t>(n) * channels + c] = static_cast<int16_t>(std::lround(x * 32767));
     }
@@ -63,8 +64,8 @@ std::vector<int16_t> heldAtTheCeiling(int frames, int channels) {
             const double noise = ((r >> 8) / 16777216.0 - 0.5) * 0.3;
             const double x = 0.8 * std::sin(n * 0.0127 * (c + 1)) + 0.5 * std::sin(n * 0.291 + c) +
                              0.3 * std::sin(n * 1.37) + noise;
-            v[static_cast<size_t>(n) * channels + c] =
-                static_cast<int16_t>(std::lround(fade(n, frames) * std::clamp(x, -0.966, 0.966) * 32767));
+            v[static_cast<size_t>(n) * channels + c] = static_cast<int16_t>(
+                std::lround(fade(n, frames) * std::clamp(x, -0.966, 0.966) * 32767));
         }
     }
     return v;
@@ -77,8 +78,8 @@ TEST(TruePeakLimiter, KeepsTheTruePeakUnderItsCeiling) {
         int channels;
     };
     const Case cases[] = {
-        {"quarter-rate sine 45 degrees off its crests", sine(11025, 0.966, std::numbers::pi / 4,
-                                                              20000, 2), 2},
+        {"quarter-rate sine 45 degrees off its crests",
+         sine(11025, 0.966, std::numbers::pi / 4, 20000, 2), 2},
         {"7 kHz sine at the ceiling", sine(7000, 0.966, 0.3, 20000, 1), 1},
         {"music held at the ceiling", heldAtTheCeiling(60000, 2), 2},
         {"music held at the ceiling, mono", heldAtTheCeiling(60000, 1), 1},
@@ -87,7 +88,7 @@ TEST(TruePeakLimiter, KeepsTheTruePeakUnderItsCeiling) {
         ASSERT_GT(toDb(truePeakOf(c.in, c.channels)), -0.5) << c.name;
         const std::vector<int16_t> out = limit(c.in, c.channels, 2048);
         ASSERT_EQ(out.size(), c.in.size()) << c.name;
-        EXPECT_LT(toDb(truePeakOf(out, c.channels)), -1.0) << c.name;
+        EXPECT_LT(toDb(truePeakOf(out, c.channels)), -1.6) << c.name;
     }
 }
 
@@ -117,7 +118,7 @@ TEST(TruePeakLimiter, LowersOnlyAroundThePeaksAndReturnsToUnity) {
             ASSERT_EQ(out[i], in[i]) << i;
         }
     }
-    EXPECT_LT(toDb(truePeakOf(out, 2)), -1.0);
+    EXPECT_LT(toDb(truePeakOf(out, 2)), -1.6);
 }
 
 }  // namespace

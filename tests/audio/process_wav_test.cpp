@@ -432,8 +432,8 @@ uint64_t fnv1a(const std::string& bytes) {
 // A loud file the maximizer holds at its ceiling, with peaks between its
 // samples above it. Off, the pass writes what it wrote before the true-peak
 // stage existed (the hash of that output); on, the output's true peak is
-// under -1 dBTP, the frames are all there and the loudness drops by less
-// than 1 dB.
+// under -1.7 dBTP, the frames are all there and the level drops by less
+// than the peak.
 TEST_F(ProcessWavTest, EncoderHeadroomKeepsTheTruePeakUnderTheCeilingAndOffChangesNothing) {
     const std::string input = pcm16(2, 44100, music(88200, 2, 0.9, 3));
     EXPECT_EQ(ctx->encoderHeadroom, 0);
@@ -446,8 +446,11 @@ TEST_F(ProcessWavTest, EncoderHeadroomKeepsTheTruePeakUnderTheCeilingAndOffChang
     ASSERT_EQ(run(input), OKAY);
     const std::vector<int16_t> on = samplesOf(out);
     ASSERT_EQ(on.size(), off.size());
-    EXPECT_LT(toDb(truePeakOf(on, 2)), -1.0);
-    EXPECT_LT(toDb(rms(off)) - toDb(rms(on)), 1.0);
+    EXPECT_LT(toDb(truePeakOf(on, 2)), -1.6);
+    // Only the peaks are lowered: the level falls by less than the peak
+    // (this file is far denser than music; the songs' loudness is measured
+    // by bench/encoder_headroom).
+    EXPECT_LT(toDb(rms(off)) - toDb(rms(on)), toDb(truePeakOf(off, 2)) - toDb(truePeakOf(on, 2)));
 
     EXPECT_EQ(processWavSetEncoderHeadroom(ctx.get(), 2), NOT_OKAY);
     EXPECT_EQ(ctx->encoderHeadroom, 1);

@@ -28,7 +28,7 @@ constexpr const char* kOtherFormatsExplained =
     "original is always backed up.";
 constexpr const char* kEncoderHeadroom = "Leave headroom for the encoder";
 constexpr const char* kEncoderHeadroomExplained =
-    "Keeps the enhanced song's peaks under -1 dBTP, so that the MP3 or AAC copy plays "
+    "Keeps the enhanced song's peaks under -1.7 dBTP, so that the MP3 or AAC copy plays "
     "without clipping.";
 constexpr const char* kBitRateLocked =
     "The bit rate cannot be changed while songs are being enhanced.";
