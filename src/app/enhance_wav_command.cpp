@@ -122,7 +122,7 @@ const char* enhanceWavUsage() {
            "  --bass B            90 Hz bass bell, 0..1 (default 0.53)\n"
            "  --width W           stereo width, 0..1 (default 0)\n"
            "  --no-level-analysis skip the loudness pre-scan\n"
-           "  --encoder-headroom  keep the true peak under -1.7 dBTP, for a lossy encode after\n";
+           "  --encoder-headroom  keep the true peak under -1.7 dBTP (room for a lossy encode)\n";
 }
 
 int enhanceWavParse(const std::vector<std::string>& args, EnhanceWavOptions& options,
