@@ -131,6 +131,8 @@ const std::vector<ConfigEntry>& configEntries() {
          intSetter(itunesZelpSettingsSetBackupBeforeReplace)},
         {"enhanceOtherFormats", true, intGetter(itunesZelpSettingsGetEnhanceOtherFormats),
          intSetter(itunesZelpSettingsSetEnhanceOtherFormats)},
+        {"encoderHeadroom", true, intGetter(itunesZelpSettingsGetEncoderHeadroom),
+         intSetter(itunesZelpSettingsSetEncoderHeadroom)},
         {"scan_toggle", true, scanGetter(2), intSetter(itunesZelpSettingsSetScanToggle)},
         {"last_scanned", true, scanGetter(1), nullptr},
         {"scan_frequency", false, scanGetter(0), nullptr},

@@ -121,7 +121,8 @@ const char* enhanceWavUsage() {
            "  --exciter E         harmonic exciter amount, 0..1 (default 0.4)\n"
            "  --bass B            90 Hz bass bell, 0..1 (default 0.53)\n"
            "  --width W           stereo width, 0..1 (default 0)\n"
-           "  --no-level-analysis skip the loudness pre-scan\n";
+           "  --no-level-analysis skip the loudness pre-scan\n"
+           "  --encoder-headroom  keep the true peak under -1.7 dBTP (room for a lossy encode)\n";
 }
 
 int enhanceWavParse(const std::vector<std::string>& args, EnhanceWavOptions& options,
@@ -143,6 +144,10 @@ int enhanceWavParse(const std::vector<std::string>& args, EnhanceWavOptions& opt
         }
         if (arg == "--no-level-analysis") {
             options.levelAnalysis = false;
+            continue;
+        }
+        if (arg == "--encoder-headroom") {
+            options.encoderHeadroom = true;
             continue;
         }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -191,7 +196,8 @@ int enhanceWavRun(const EnhanceWavOptions& options, std::string& message) {
     // leaves its line.
     if (processWavCreate(ctx, &log, 1) != OKAY ||
         processWavSetLevels(ctx.get(), options.gain, options.ambience, options.exciter,
-                            options.bass, options.width) != OKAY) {
+                            options.bass, options.width) != OKAY ||
+        processWavSetEncoderHeadroom(ctx.get(), options.encoderHeadroom ? 1 : 0) != OKAY) {
         message = "the enhancement settings were refused";
         return kEnhanceWavFailed;
     }

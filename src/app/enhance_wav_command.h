@@ -14,6 +14,8 @@ struct EnhanceWavOptions {
     float bass = 0.53f;
     float width = 0.0f;
     bool levelAnalysis = true;
+    // The true-peak ceiling a lossy encode needs; off: a WAV is not encoded.
+    bool encoderHeadroom = false;
     bool help = false;
 };
 

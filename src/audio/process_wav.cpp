@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "audio/kernel_true_peak.h"
 #include "audio/process_wav_level.h"
 #include "audio/wav_file.h"
 #include "audio/zel_sdk.h"
@@ -39,6 +41,16 @@ int stopPass(processWavContext* ctx, CWave& output, const char* outputPath) {
     std::remove(outputPath);
     ctx->stopped = 1;
     return NOT_OKAY;
+}
+
+// Runs the processed block through the true-peak limiter when there is one;
+// answers the bytes ready to write from the block's start (the limiter holds
+// back its delay).
+uint32_t limitBlock(std::optional<TruePeakLimiter>& limiter, int16_t* block, uint32_t frames,
+                    uint32_t channels) {
+    if (!limiter)
+        return frames * channels * 2;
+    return static_cast<uint32_t>(limiter->process(block, static_cast<int>(frames))) * channels * 2;
 }
 
 }  // namespace
@@ -75,6 +87,13 @@ int processWavSetLevels(processWavContext* ctx, float gainLevel, float ambienceL
     ctx->exciterLevel = exciterLevel;
     ctx->bassLevel = bassLevel;
     ctx->widthLevel = widthLevel;
+    return OKAY;
+}
+
+int processWavSetEncoderHeadroom(processWavContext* ctx, int on) {
+    if (ctx == nullptr || (on != 0 && on != 1))
+        return NOT_OKAY;
+    ctx->encoderHeadroom = on;
     return OKAY;
 }
 
@@ -202,6 +221,10 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
         return NOT_OKAY;
     }
 
+    std::optional<TruePeakLimiter> limiter;
+    if (ctx->encoderHeadroom != 0)
+        limiter.emplace(static_cast<int>(channels), rateArg);
+
     // One block of 16-bit samples, processed in place; sized for stereo.
     std::vector<int16_t> block(kProcessWavBlockFrames * 2);
     uint8_t* blockBytesPtr = reinterpret_cast<uint8_t*>(block.data());
@@ -244,7 +267,9 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
             logLine(ctx, "zel_result == 0 [processWavProcess][11]");
             return NOT_OKAY;
         }
-        if (cwave_output.Write(blockBytes, blockBytesPtr, &got) != S_OK) {
+        const uint32_t readyBytes =
+            limitBlock(limiter, block.data(), kProcessWavBlockFrames, channels);
+        if (cwave_output.Write(readyBytes, blockBytesPtr, &got) != S_OK) {
             logLine(ctx, "cwave_output.Write() failed [processWavProcess][12]");
             return NOT_OKAY;
         }
@@ -262,7 +287,16 @@ int processWavProcess(processWavContext* ctx, const char* inputPath, const char*
             logLine(ctx, "zel_result == 0 [processWavProcess][14]");
             return NOT_OKAY;
         }
-        if (cwave_output.Write(tailBytes, blockBytesPtr, &got) != S_OK) {
+        const uint32_t readyBytes = limitBlock(limiter, block.data(), tail, channels);
+        if (cwave_output.Write(readyBytes, blockBytesPtr, &got) != S_OK) {
+            logLine(ctx, "dcwave_output.Write() failed [processWavProcess][15]");
+            return NOT_OKAY;
+        }
+    }
+    if (limiter) {
+        // The frames still in the limiter's delay line.
+        const uint32_t rest = static_cast<uint32_t>(limiter->flush(block.data()));
+        if (cwave_output.Write(rest * frameBytes, blockBytesPtr, &got) != S_OK) {
             logLine(ctx, "dcwave_output.Write() failed [processWavProcess][15]");
             return NOT_OKAY;
         }

@@ -18,6 +18,10 @@ struct processWavContext {
     float exciterLevel = 0.0f;   // exciter, 0..1
     float bassLevel = 0.0f;      // bass bell filter, 0..1
     float widthLevel = 0.0f;     // widener, 0..1
+    // 1: the true-peak limiter after the signal processor keeps the output's
+    // peaks between samples under -1.7 dBTP, room a lossy encoder needs not
+    // to clip; 0 (the default): the processor's output as it is.
+    int encoderHeadroom = 0;
     // Fraction of the running pass done; written by the pass, read by the
     // user interface thread.
     std::atomic<float> progress{0.0f};
@@ -45,6 +49,8 @@ int processWavDestroy(std::unique_ptr<processWavContext>& ctx);
 // Stores the five levels when every one lies in 0..1; otherwise changes nothing.
 int processWavSetLevels(processWavContext* ctx, float gainLevel, float ambienceLevel,
                         float exciterLevel, float bassLevel, float widthLevel);
+// Switches the true-peak limiter on (1) or off (0); any other value changes nothing.
+int processWavSetEncoderHeadroom(processWavContext* ctx, int on);
 int processWavResetProgress(processWavContext* ctx);
 // The progress of the running pass, clamped to 0..1.
 int processWavGetProgress(processWavContext* ctx, float* value);

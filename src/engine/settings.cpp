@@ -34,6 +34,7 @@ constexpr IntSetting kBackupBeforeReplace{SETTINGS_KEY_USER, "backupBeforeReplac
                                           Accept::Flag};
 constexpr IntSetting kEnhanceOtherFormats{SETTINGS_KEY_USER, "enhanceOtherFormats", 0,
                                           Accept::Flag};
+constexpr IntSetting kEncoderHeadroom{SETTINGS_KEY_USER, "encoderHeadroom", 1, Accept::Flag};
 constexpr IntSetting kScanToggle{SETTINGS_KEY_USER, "scan_toggle", 1, Accept::Flag};
 constexpr IntSetting kLastScanned{SETTINGS_KEY_USER, "last_scanned", 0, Accept::NonNegative};
 constexpr IntSetting kScanFrequency{SETTINGS_KEY_SCAN_FREQUENCY, "", 1209600, Accept::NonNegative};
@@ -174,6 +175,10 @@ int itunesZelpSettingsGetEnhanceOtherFormats(ZelpEngine* engine, int& value) {
     return engine ? readInt(engine, kEnhanceOtherFormats, value) : NOT_OKAY;
 }
 
+int itunesZelpSettingsGetEncoderHeadroom(ZelpEngine* engine, int& value) {
+    return engine ? readInt(engine, kEncoderHeadroom, value) : NOT_OKAY;
+}
+
 int itunesZelpSettingsGetScan(ZelpEngine* engine, int& frequency, int& lastScanned, int& toggle) {
     if (engine == nullptr)
         return NOT_OKAY;
@@ -279,6 +284,10 @@ int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value, std:
 
 int itunesZelpSettingsSetEnhanceOtherFormats(ZelpEngine* engine, int value, std::string* why) {
     return engine ? writeInt(kEnhanceOtherFormats, value, why) : NOT_OKAY;
+}
+
+int itunesZelpSettingsSetEncoderHeadroom(ZelpEngine* engine, int value, std::string* why) {
+    return engine ? writeInt(kEncoderHeadroom, value, why) : NOT_OKAY;
 }
 
 int itunesZelpSettingsSetScanToggle(ZelpEngine* engine, int value, std::string* why) {

@@ -32,6 +32,10 @@ int itunesZelpSettingsGetBackupBeforeReplace(ZelpEngine* engine, int& value);
 // Ogg Vorbis, Opus, WAV, AIFF) and at 48 to 96 kHz are enhanced too; off by
 // default.
 int itunesZelpSettingsGetEnhanceOtherFormats(ZelpEngine* engine, int& value);
+// encoderHeadroom: the enhancement pass keeps the true peak of its output
+// under -1.7 dBTP, so that the lossy copy decodes without samples beyond full
+// scale; on by default.
+int itunesZelpSettingsGetEncoderHeadroom(ZelpEngine* engine, int& value);
 // scan_frequency (seconds), last_scanned and scan_toggle together.
 int itunesZelpSettingsGetScan(ZelpEngine* engine, int& frequency, int& lastScanned, int& toggle);
 int itunesZelpSettingsGetFreeSpaceThreshold(ZelpEngine* engine, int& value);
@@ -62,6 +66,7 @@ int itunesZelpSettingsSetBackupBeforeReplace(ZelpEngine* engine, int value,
                                              std::string* why = nullptr);
 int itunesZelpSettingsSetEnhanceOtherFormats(ZelpEngine* engine, int value,
                                              std::string* why = nullptr);
+int itunesZelpSettingsSetEncoderHeadroom(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetScanToggle(ZelpEngine* engine, int value, std::string* why = nullptr);
 int itunesZelpSettingsSetWindowPosition(ZelpEngine* engine, int xmin, int ymin,
                                         std::string* why = nullptr);

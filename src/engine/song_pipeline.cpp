@@ -191,6 +191,9 @@ int itunesZelpProcess_EnhanceSong(ZelpEngine* engine, const std::string& wavPath
         return NOT_OKAY;
     }
     int unsupported = 0;
+    int headroom = 1;
+    itunesZelpSettingsGetEncoderHeadroom(engine, headroom);
+    processWavSetEncoderHeadroom(engine->enhancer, headroom);
     // A stop of the run ends the pass between two blocks.
     engine->enhancer->stopRequested = [engine] { return engine->stopRequested.load() != 0; };
     if (processWavProcess(engine->enhancer, wavPath.c_str(), output.c_str(), 1, &unsupported) !=

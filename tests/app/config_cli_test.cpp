@@ -78,6 +78,7 @@ TEST(ConfigCli, ListShowsEveryDefaultOnAnEmptyStore) {
               "bringUpPlayback=1\n"
               "backupBeforeReplace=1\n"
               "enhanceOtherFormats=0\n"
+              "encoderHeadroom=1\n"
               "scan_toggle=1\n"
               "last_scanned=0\n");
 }

@@ -25,12 +25,14 @@ TEST(EnhanceWavParse, DefaultsOptionsAndRefusals) {
     EXPECT_EQ(o.bass, 0.53f);
     EXPECT_EQ(o.width, 0.0f);
     EXPECT_TRUE(o.levelAnalysis);
+    EXPECT_FALSE(o.encoderHeadroom);
 
     EnhanceWavOptions s;
-    ASSERT_EQ(enhanceWavParse({"--gain", "1", "a.wav", "--ambience=0", "--exciter", "0.25",
-                               "--bass", "0", "--width", "1", "b.wav", "--no-level-analysis"},
-                              s, msg),
-              kEnhanceWavOk)
+    ASSERT_EQ(
+        enhanceWavParse({"--gain", "1", "a.wav", "--ambience=0", "--exciter", "0.25", "--bass", "0",
+                         "--width", "1", "b.wav", "--no-level-analysis", "--encoder-headroom"},
+                        s, msg),
+        kEnhanceWavOk)
         << msg;
     EXPECT_EQ(s.gain, 1.0f);
     EXPECT_EQ(s.ambience, 0.0f);
@@ -38,6 +40,7 @@ TEST(EnhanceWavParse, DefaultsOptionsAndRefusals) {
     EXPECT_EQ(s.bass, 0.0f);
     EXPECT_EQ(s.width, 1.0f);
     EXPECT_FALSE(s.levelAnalysis);
+    EXPECT_TRUE(s.encoderHeadroom);
     EXPECT_EQ(s.input, "a.wav");
     EXPECT_EQ(s.output, "b.wav");
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/process_wav_level.h"
+#include "audio/true_peak_support.h"
 #include "audio/wav_file.h"
 #include "audio/wav_fixtures.h"
 #include "platform/status.h"
@@ -415,3 +416,43 @@ TEST_F(ProcessWavTest, RatesOutsideTheProcessorsRangeFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a of a file's bytes.
+uint64_t fnv1a(const std::string& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char b : bytes)
+        h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
+}  // namespace
+
+// A loud file the maximizer holds at its ceiling, with peaks between its
+// samples above it. Off, the pass writes what it wrote before the true-peak
+// stage existed (the hash of that output); on, the output's true peak is
+// under -1.7 dBTP, the frames are all there and the level drops by less
+// than the peak.
+TEST_F(ProcessWavTest, EncoderHeadroomKeepsTheTruePeakUnderTheCeilingAndOffChangesNothing) {
+    const std::string input = pcm16(2, 44100, music(88200, 2, 0.9, 3));
+    EXPECT_EQ(ctx->encoderHeadroom, 0);
+    ASSERT_EQ(run(input), OKAY);
+    EXPECT_EQ(fnv1a(readFile(out)), 0x9211226378c74e2bull);
+    const std::vector<int16_t> off = samplesOf(out);
+    ASSERT_GT(toDb(truePeakOf(off, 2)), -0.5);
+
+    ASSERT_EQ(processWavSetEncoderHeadroom(ctx.get(), 1), OKAY);
+    ASSERT_EQ(run(input), OKAY);
+    const std::vector<int16_t> on = samplesOf(out);
+    ASSERT_EQ(on.size(), off.size());
+    EXPECT_LT(toDb(truePeakOf(on, 2)), -1.6);
+    // Only the peaks are lowered: the level falls by less than the peak
+    // (this file is far denser than music; the songs' loudness is measured
+    // by bench/encoder_headroom).
+    EXPECT_LT(toDb(rms(off)) - toDb(rms(on)), toDb(truePeakOf(off, 2)) - toDb(truePeakOf(on, 2)));
+
+    EXPECT_EQ(processWavSetEncoderHeadroom(ctx.get(), 2), NOT_OKAY);
+    EXPECT_EQ(ctx->encoderHeadroom, 1);
+    EXPECT_EQ(processWavSetEncoderHeadroom(nullptr, 0), NOT_OKAY);
+}

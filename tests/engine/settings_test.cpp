@@ -39,6 +39,8 @@ const FlagCase kIntSettings[] = {
      1, 0, 5},
     {"backupBeforeReplace", itunesZelpSettingsGetBackupBeforeReplace,
      itunesZelpSettingsSetBackupBeforeReplace, 1, 0, 7},
+    {"encoderHeadroom", itunesZelpSettingsGetEncoderHeadroom, itunesZelpSettingsSetEncoderHeadroom,
+     1, 0, 2},
 };
 
 void storeRaw(const std::string& name, const std::string& value) {

@@ -26,6 +26,10 @@ constexpr const char* kOtherFormats = "Enhance other formats";
 constexpr const char* kOtherFormatsExplained =
     "Also FLAC, Ogg Vorbis, Opus, WAV, AIFF and songs at 48 to 96 kHz. A replaced lossless "
     "original is always backed up.";
+constexpr const char* kEncoderHeadroom = "Leave headroom for the encoder";
+constexpr const char* kEncoderHeadroomExplained =
+    "Keeps the enhanced song's peaks under -1.7 dBTP, so that the MP3 or AAC copy plays "
+    "without clipping.";
 constexpr const char* kBitRateLocked =
     "The bit rate cannot be changed while songs are being enhanced.";
 
@@ -71,6 +75,8 @@ void OptionsDialog::buildControls() {
     scan_ = makeCheckBox(5212, this);
     otherFormats_ = new QCheckBox(QString::fromLatin1(kOtherFormats), this);
     otherFormats_->setObjectName(QStringLiteral("enhanceOtherFormats"));
+    headroom_ = new QCheckBox(QString::fromLatin1(kEncoderHeadroom), this);
+    headroom_->setObjectName(QStringLiteral("encoderHeadroom"));
     mp3_ = makeRadioButton(5203, this);
     aac_ = makeRadioButton(5204, this);
     rate256_ = makeRadioButton(5205, this);
@@ -89,6 +95,8 @@ void OptionsDialog::buildControls() {
     layout->addWidget(scan_);
     layout->addWidget(otherFormats_);
     layout->addWidget(makeNote(kOtherFormatsExplained, this));
+    layout->addWidget(headroom_);
+    layout->addWidget(makeNote(kEncoderHeadroomExplained, this));
     layout->addWidget(makeChoiceGroup("Conversion Format", mp3_, aac_, this));
     layout->addWidget(makeChoiceGroup("Conversion Bit Rate", rate256_, rate320_, this));
     layout->addLayout(buttons);
@@ -96,7 +104,7 @@ void OptionsDialog::buildControls() {
 
 void OptionsDialog::readSettings() {
     int onTop = 0, format = 1, bitWidth = 256, use = 0, playback = 0;
-    int frequency = 0, lastScanned = 0, scan = 0, otherFormats = 0;
+    int frequency = 0, lastScanned = 0, scan = 0, otherFormats = 0, headroom = 1;
     std::string text;
     itunesZelpSettingsGetAlwaysOnTop(engine_, onTop);
     itunesZelpSettingsGetConversionFormat(engine_, format);
@@ -106,6 +114,8 @@ void OptionsDialog::readSettings() {
     itunesZelpSettingsGetScan(engine_, frequency, lastScanned, scan);
     itunesZelpSettingsGetEnhanceOtherFormats(engine_, otherFormats);
     otherFormats_->setChecked(otherFormats != 0);
+    itunesZelpSettingsGetEncoderHeadroom(engine_, headroom);
+    headroom_->setChecked(headroom != 0);
     onTop_->setChecked(onTop != 0);
     backup_ = new BackupChoice(engine_, replace_, backupBox_);
     (format == 2 ? aac_ : mp3_)->setChecked(true);
@@ -151,6 +161,7 @@ void OptionsDialog::storeSettings() {
     itunesZelpSettingsSetScanToggle(engine_, scan_->isChecked() ? 1 : 0);
     itunesZelpSettingsSetBringUpPlayback(engine_, playback_->isChecked() ? 1 : 0);
     itunesZelpSettingsSetEnhanceOtherFormats(engine_, otherFormats_->isChecked() ? 1 : 0);
+    itunesZelpSettingsSetEncoderHeadroom(engine_, headroom_->isChecked() ? 1 : 0);
     itunesZelpSettingsSetConversionFormat(engine_, mp3_->isChecked() ? 1 : 2);
     itunesZelpSettingsSetAppendingTrackNameString(engine_, append_->isChecked() ? 1 : 0,
                                                   appendText_->text().toStdString());

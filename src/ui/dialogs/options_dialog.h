@@ -48,6 +48,7 @@ class OptionsDialog : public QDialog {
     QCheckBox* playback_ = nullptr;
     QCheckBox* scan_ = nullptr;
     QCheckBox* otherFormats_ = nullptr;
+    QCheckBox* headroom_ = nullptr;
     QRadioButton* mp3_ = nullptr;
     QRadioButton* aac_ = nullptr;
     QRadioButton* rate256_ = nullptr;

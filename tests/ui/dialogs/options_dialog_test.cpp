@@ -74,6 +74,11 @@ TEST_F(OptionsDialogTest, ShowsTheStoredSettings) {
         EXPECT_EQ(child<QLineEdit>(dialog, 5210)->text(), "(zel)");
         EXPECT_FALSE(child<QCheckBox>(dialog, 5213)->isChecked());
         EXPECT_TRUE(child<QCheckBox>(dialog, 5212)->isChecked());
+        // The encoder headroom is on by default.
+        QCheckBox* headroom = dialog.findChild<QCheckBox*>(QStringLiteral("encoderHeadroom"));
+        ASSERT_NE(headroom, nullptr);
+        EXPECT_EQ(headroom->text(), "Leave headroom for the encoder");
+        EXPECT_TRUE(headroom->isChecked());
         EXPECT_TRUE(child<QPushButton>(dialog, 5207)->isDefault());
         // Replacing brings the stored backup flag back into the box.
         child<QCheckBox>(dialog, 5202)->setChecked(true);
@@ -90,8 +95,10 @@ TEST_F(OptionsDialogTest, OkStoresTheChoices) {
         child<QRadioButton>(dialog, 5204)->setChecked(true);
         child<QCheckBox>(dialog, 5209)->setChecked(true);
         child<QLineEdit>(dialog, 5210)->setText("Enhanced");
+        dialog.findChild<QCheckBox*>(QStringLiteral("encoderHeadroom"))->setChecked(false);
         child<QPushButton>(dialog, 5207)->click();
     }));
+    EXPECT_EQ(setting(itunesZelpSettingsGetEncoderHeadroom), 0);
     EXPECT_EQ(setting(itunesZelpSettingsGetRemoveOriginal), 1);
     EXPECT_EQ(setting(itunesZelpSettingsGetBringUpPlayback), 0);
     EXPECT_EQ(setting(itunesZelpSettingsGetConversionFormat), 2);
