@@ -71,12 +71,20 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
     }
 }
 
+// The AVX2 copy is chosen by an ifunc resolver, which the dynamic loader
+// runs before a sanitizer's runtime is up (an instrumented resolver crashes
+// the program at start): instrumented and clang builds keep the plain copy.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__clang__)
+#define IZEL_AVX2_CLONE
+#else
+#define IZEL_AVX2_CLONE [[gnu::target_clones("arch=haswell", "default")]]
+#endif
+
 // The peaks inside kGroup consecutive intervals of one channel, the first
 // starting at x[0]: every phase's taps over the samples around them, eight
 // intervals side by side (the loops have fixed counts so that each becomes
 // vector operations; built for AVX2 as well where the processor has it).
-[[gnu::target_clones("arch=haswell", "default")]] void groupPeaks(const float* x, const float* taps,
-                                                                  float* peaks) {
+IZEL_AVX2_CLONE void groupPeaks(const float* x, const float* taps, float* peaks) {
     constexpr int kTaps = TruePeakLimiter::kTaps;
     constexpr int kBefore = kTaps / 2 - 1;
     constexpr int kGroup = TruePeakLimiter::kGroup;
