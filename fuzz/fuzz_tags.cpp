@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "mediahost/id3_details.h"
 #include "platform/status.h"
 #include "tags/id3_signature.h"
 #include "tags/mp4_signature.h"
+#include "tags/signature.h"
 #include "tags/tags_check.h"
 
 namespace {
@@ -25,6 +27,12 @@ std::string scratchFolder() {
     const char* tmp = getenv("TMPDIR");
     std::string base = access(shm, W_OK) == 0 ? shm : (tmp != nullptr ? tmp : "/tmp");
     return base + "/izel-tags-fuzz-" + std::to_string(getpid());
+}
+
+// Whether the input holds the text of one of our frames anywhere.
+bool holds(const std::uint8_t* data, std::size_t size, std::string_view text) {
+    return std::string_view(reinterpret_cast<const char*>(data), size).find(text) !=
+           std::string_view::npos;
 }
 
 long sizeOf(const std::string& path) {
@@ -111,10 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mp3Status = TagsMp3InsertZELTag(input, mp3, "izel.example 1.0", 1, &result);
     const long mp3Size = sizeOf(mp3);
     if (mp3Status == OKAY && result.resultCode >= 4 && result.resultCode <= 8) {
-        // The two frames are added; the frames of an earlier signing (only
-        // in a tag that checked as signed) are taken out first.
+        // The two frames are added; frames of ours from an earlier signing
+        // (our comment or identifier anywhere in the tag, even one that did
+        // not check as signed) are taken out first.
         const long grown = static_cast<long>(size) + (result.resultCode <= 6 ? 118 : 126);
-        if (signedBefore == 0 ? mp3Size != grown : mp3Size > grown)
+        const bool mayHoldOurs = signedBefore != 0 || holds(data, size, kTagsUuidDescription) ||
+                                 holds(data, size, kTagsOwnerUrl);
+        if (mayHoldOurs ? mp3Size > grown : mp3Size != grown)
             std::abort();
         TagsMp3CheckZELTag(mp3, &has, &code, flags);
         if (has != 1 || flags[0] != 3)
