@@ -5,22 +5,22 @@
 
 #include "engine/compare_playback.h"
 #include "engine/settings.h"
+#include "ui/dialogs/dialog_fixture.h"
 #include "ui/dialogs/playback_window.h"
-#include "window_fixture.h"
 
 namespace {
 
-class CompareSwitchingTest : public WindowTest {
+class CompareSwitchingTest : public DialogTest {
   protected:
     void SetUp() override {
-        WindowTest::SetUp();
+        DialogTest::SetUp();
         const std::filesystem::path playback =
             std::filesystem::path("Skins") / "default_iZEL" / "playback";
         std::filesystem::copy(std::filesystem::path(IZEL_BUILD_SHARE) / playback, share / playback,
                               std::filesystem::copy_options::recursive);
     }
     void TearDown() override {
-        WindowTest::TearDown();
+        DialogTest::TearDown();
         // The host window's factory is the process's: later tests start without it.
         hostSetWindowFactory(nullptr);
     }
@@ -43,38 +43,31 @@ TEST_F(CompareSwitchingTest, SwitchingAndTheVolumeManyTimesKeepPlaying) {
     ASSERT_EQ(itunesZelpSettingsSetRemoveOriginal(ui.engine, 0), OKAY);
     ASSERT_EQ(itunesZelpSettingsSetBringUpPlayback(ui.engine, 1), OKAY);
     ModalCatcher boxes;
-    bool worked = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* playback = qobject_cast<PlaybackWindow*>(QApplication::activeModalWidget());
-        if (playback == nullptr || worked)
-            return;
-        worked = true;
-        poll.stop();
-        press(*playback, centre(*playback, PLAYBACK_REGION_PLAY_STOP));
+    const auto work = [&](PlaybackWindow& playback) {
+        press(playback, centre(playback, PLAYBACK_REGION_PLAY_STOP));
         ASSERT_EQ(playingVersion(), COMPARE_ENHANCED);
-        const SkinSlider* slider = playback->skin()->slider();
+        const SkinSlider* slider = playback.skin()->slider();
         ASSERT_NE(slider, nullptr);
         const QRect track = slider->track;
         for (int step = 0; step < 80; ++step) {
             if (step % 3 == 2) {
                 const QPoint at(track.left() + (step * 7) % std::max(1, track.width()),
                                 track.center().y());
-                press(*playback, at);
+                press(playback, at);
             } else {
-                press(*playback, centre(*playback, PLAYBACK_REGION_COMPARE));
+                press(playback, centre(playback, PLAYBACK_REGION_COMPARE));
             }
             QTest::qWait(20 + (step % 5) * 15);
-            const int32_t expected = playback->selectedVersion();
+            const int32_t expected = playback.selectedVersion();
             ASSERT_EQ(playingVersion(), expected) << "step " << step;
         }
-        playback->reject();
-    });
-    poll.start();
-    select({importTone("Duet", 20)});
-    runSelected(1);
-    EXPECT_TRUE(worked);
+    };
+    EXPECT_TRUE(workDialog<PlaybackWindow>(
+        [&] {
+            select({importTone("Duet", 20)});
+            runSelected(1);
+        },
+        work));
 }
 
 }  // namespace
