@@ -1,5 +1,6 @@
 #include "mediahost/event_dispatcher.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace mediahost {
@@ -91,6 +92,49 @@ void EventDispatcher::postAppEvent(int32_t dispid) {
     Sinks sinks = appSinks();
     if (!sinks.empty())
         post(std::move(sinks), dispid, {});
+}
+
+namespace {
+// More ids than this in one event say "any track" instead: a window reading
+// them would rather read everything again.
+constexpr size_t kMostTrackIds = 512;
+}  // namespace
+
+// args: the kinds, then the track ids; only the kinds once the ids overflow.
+void EventDispatcher::mergeLibraryChange(EventArgs& args, int32_t kinds, int32_t trackId) {
+    constexpr int32_t kTrackKinds =
+        ITLibraryChangeTracksAdded | ITLibraryChangeTracksRemoved | ITLibraryChangeTracksChanged;
+    if (args.empty())
+        args.emplace_back(int32_t{0});
+    const int32_t before = std::get<int32_t>(args.front());
+    args.front() = before | kinds;
+    const bool anyTrack = (before & kTrackKinds) != 0 && args.size() == 1;
+    if (trackId == 0 || anyTrack)
+        return;
+    if (std::find(args.begin() + 1, args.end(), EventArg{trackId}) != args.end())
+        return;
+    if (args.size() > kMostTrackIds)
+        args.resize(1);
+    else
+        args.emplace_back(trackId);
+}
+
+void EventDispatcher::postLibraryChange(int32_t kinds, int32_t trackId) {
+    Sinks sinks = appSinks();
+    if (sinks.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!queue_.empty() && queue_.back().dispid == ITEventDatabaseChanged &&
+            queue_.back().sinks == sinks) {
+            mergeLibraryChange(queue_.back().args, kinds, trackId);
+            return;
+        }
+        EventArgs args;
+        mergeLibraryChange(args, kinds, trackId);
+        queue_.push_back(Event{std::move(sinks), ITEventDatabaseChanged, std::move(args), nullptr});
+    }
+    wake_.notify_one();
 }
 
 }  // namespace mediahost

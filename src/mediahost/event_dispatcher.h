@@ -46,6 +46,9 @@ class EventDispatcher {
     void dropAppSinks() { appSinks_.clear(); }
     // Posts an application event to every application sink.
     void postAppEvent(int32_t dispid);
+    // Posts "the library changed" (ITLibraryChange bits, the track's id or
+    // 0), merged into the one still waiting to go out when there is one.
+    void postLibraryChange(int32_t kinds, int32_t trackId);
 
   private:
     struct Event {
@@ -55,6 +58,7 @@ class EventDispatcher {
         std::function<void()> delivered;
     };
     void run();
+    static void mergeLibraryChange(EventArgs& args, int32_t kinds, int32_t trackId);
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Event> queue_;

@@ -111,6 +111,8 @@ HostCore::HostCore(const HostOptions& hostOptions)
         codec_ = makeFfmpegCodec(rates.aacKbps, rates.mp3Kbps);
     }
     library_ = std::make_unique<MediaLibrary>(codec_, dataFolder_, *player_);
+    library_->setChangeListener(
+        [this](int32_t kinds, int32_t trackId) { events_.postLibraryChange(kinds, trackId); });
     // The current encoder is the first one the codec offers unless AAC exists.
     bool haveAac = false;
     for (int i = 0; i < codec_->encoderCount(); ++i)

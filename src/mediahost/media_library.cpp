@@ -296,6 +296,7 @@ int32_t MediaLibrary::addTrack(int32_t sourceId, const TrackInfo& info,
         forgetTrack(id);
         return 0;
     }
+    changed(ITLibraryChangeTracksAdded, id);
     return id;
 }
 
@@ -319,6 +320,8 @@ void MediaLibrary::forgetTrack(int32_t trackId) {
         lib_.byLocation.erase(loc);
     std::erase_if(lib_.selection, [&](const SelectionEntry& e) { return e.trackId == trackId; });
     watcher_.trackRemoved(trackId);
+    if (!t->loose)
+        changed(ITLibraryChangeTracksRemoved, trackId);
     lib_.tracks.erase(trackId);
     markSearchDirty();
 }
@@ -383,6 +386,7 @@ bool MediaLibrary::setTrackText(TrackRec& t, const TextField& field, const std::
         markSearchDirty();
     }
     t.info.*field.member = value;
+    trackChanged(t);
     return true;
 }
 
@@ -391,6 +395,7 @@ bool MediaLibrary::setTrackInt(TrackRec& t, const char* column, int32_t TrackInf
     if (!t.loose && !store_.updateTrackInt(t.id, column, value))
         return false;
     t.info.*member = value;
+    trackChanged(t);
     return true;
 }
 
@@ -398,6 +403,7 @@ bool MediaLibrary::setTrackCompilation(TrackRec& t, bool value) {
     if (!t.loose && !store_.updateTrackInt(t.id, "compilation", value ? 1 : 0))
         return false;
     t.info.compilation = value;
+    trackChanged(t);
     return true;
 }
 
@@ -405,6 +411,7 @@ bool MediaLibrary::setTrackSize(TrackRec& t, int64_t size) {
     if (!t.loose && !store_.updateTrackInt(t.id, "size", size))
         return false;
     t.info.size = size;
+    trackChanged(t);
     return true;
 }
 
@@ -434,6 +441,7 @@ bool MediaLibrary::removeFromPlaylist(PlaylistRec& p, int32_t trackId) {
     if (lib_.selection.size() != before)
         store_.replaceSelection(lib_.selection);
     watcher_.entryRemoved(trackId, p.id, lib_.libraryPlaylistId);
+    changed(ITLibraryChangePlaylistTracks);
     return true;
 }
 
@@ -446,6 +454,7 @@ bool MediaLibrary::addToPlaylist(PlaylistRec& p, int32_t trackId) {
     p.nextPosition = position + 1;
     p.tracks.push_back(trackId);
     p.positions.push_back(position);
+    changed(ITLibraryChangePlaylistTracks);
     return true;
 }
 
@@ -470,6 +479,7 @@ int32_t MediaLibrary::createPlaylist(int32_t sourceId, const std::string& name, 
     src->playlists.push_back(p.id);
     const int32_t id = p.id;
     lib_.playlists.emplace(id, std::move(p));
+    changed(ITLibraryChangePlaylists);
     return id;
 }
 
@@ -496,6 +506,7 @@ bool MediaLibrary::deletePlaylist(int32_t playlistId) {
         store_.replaceSelection(lib_.selection);
     watcher_.playlistRemoved(playlistId, lib_.libraryPlaylistId);
     lib_.playlists.erase(playlistId);
+    changed(ITLibraryChangePlaylists);
     return true;
 }
 
@@ -506,6 +517,7 @@ bool MediaLibrary::setParent(PlaylistRec& p, int32_t parentId) {
         p.parentId = old;
         return false;
     }
+    changed(ITLibraryChangePlaylists);
     return true;
 }
 
@@ -538,6 +550,7 @@ int32_t MediaLibrary::attachSource(ITSourceKind kind, const std::string& name) {
         lib_.sourceOrder.pop_back();
         return 0;
     }
+    changed(ITLibraryChangePlaylists);
     return src.id;
 }
 
@@ -559,6 +572,7 @@ bool MediaLibrary::detachSource(int32_t sourceId) {
         return false;
     std::erase(lib_.sourceOrder, sourceId);
     lib_.sources.erase(sourceId);
+    changed(ITLibraryChangePlaylists);
     return true;
 }
 
@@ -569,6 +583,7 @@ bool MediaLibrary::renamePlaylist(PlaylistRec& p, const std::string& name) {
         p.name = old;
         return false;
     }
+    changed(ITLibraryChangePlaylists);
     return true;
 }
 
@@ -579,6 +594,7 @@ int32_t MediaLibrary::addArtwork(TrackRec& t, ArtworkRec artwork) {
     if (!t.loose && !store_.insertArtwork(t.id, static_cast<int>(t.artwork.size()), artwork))
         return 0;
     t.artwork.push_back(std::move(artwork));
+    trackChanged(t);
     return t.artwork.back().id;
 }
 
@@ -586,6 +602,7 @@ bool MediaLibrary::deleteArtwork(TrackRec& t, size_t index) {
     if (!t.loose && !store_.deleteArtwork(t.artwork[index].id))
         return false;
     t.artwork.erase(t.artwork.begin() + static_cast<long>(index));
+    trackChanged(t);
     return true;
 }
 

@@ -8,6 +8,7 @@
 // host's lock held; only probeImport may run without it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class MediaLibrary {
     // Keeps the volume and closes the file.
     void close();
     const Library& model() const { return lib_; }
+    // Hears of every stored change (ITLibraryChange bits, the track's id or
+    // 0), called with the host's lock held; a track of the player's own,
+    // never stored, is no change of the library.
+    using ChangeListener = std::function<void(int32_t kinds, int32_t trackId)>;
+    void setChangeListener(ChangeListener listener) { changed_ = std::move(listener); }
     const std::string& lastError() const { return store_.lastError(); }
     // The result a failed change answers: STG_E_MEDIUMFULL or
     // E_ACCESSDENIED when trying again cannot help, else E_FAIL.
@@ -118,10 +124,19 @@ class MediaLibrary {
     // Takes the track out of the library in memory only.
     void forgetTrack(int32_t trackId);
     void rebuildSearchIndex();
+    void changed(int32_t kinds, int32_t trackId = 0) const {
+        if (changed_)
+            changed_(kinds, trackId);
+    }
+    void trackChanged(const TrackRec& t) const {
+        if (!t.loose)
+            changed(ITLibraryChangeTracksChanged, t.id);
+    }
 
     std::shared_ptr<MediaCodec> codec_;
     std::string dataFolder_;
     LibraryWatcher& watcher_;
+    ChangeListener changed_;
     Library lib_;
     LibraryStore store_;
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "mediahost/host_fixture.h"
 
@@ -105,6 +106,68 @@ TEST_F(EventsTest, PlayEventsArriveOncePerStartFromTheEventThreadOutsideTheLock)
     EXPECT_EQ(callbacksOk.load(), 3);
     for (const auto& e : sink->events())
         EXPECT_NE(e.thread, std::this_thread::get_id());
+}
+
+// Every stored change of the library is told, with the tracks it touched;
+// the player's own tracks (a file played from outside the library) are not.
+TEST_F(EventsTest, LibraryChangesAreToldWithTheTracksTheyTouch) {
+    up();
+    auto sink = std::make_shared<RecordingSink>();
+    uint32_t cookie = 0;
+    ASSERT_EQ(app_->Advise(sink, cookie), S_OK);
+    const auto song = addInfo("Song");
+    const int32_t songId = idsOf(song).t;
+    ASSERT_TRUE(sink->waitFor(ITEventDatabaseChanged, 1));
+    const auto changesSince = [&](size_t first) {
+        int32_t kinds = 0;
+        std::set<int32_t> tracks;
+        const auto events = sink->events();
+        for (size_t i = first; i < events.size(); ++i) {
+            if (events[i].dispid != ITEventDatabaseChanged)
+                continue;
+            kinds |= std::get<int32_t>(events[i].args.at(0));
+            for (size_t a = 1; a < events[i].args.size(); ++a)
+                tracks.insert(std::get<int32_t>(events[i].args[a]));
+        }
+        return std::make_pair(kinds, tracks);
+    };
+    // Makes a change (which answers the tracks it touches) and waits
+    // (bounded) until what was told adds up to what is expected: one change
+    // may arrive as one event or as several.
+    const auto step = [&](int32_t kinds, const std::function<std::set<int32_t>()>& change) {
+        const size_t before = sink->events().size();
+        const auto expected = std::make_pair(kinds, change());
+        for (int i = 0; i < 500 && changesSince(before) != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(changesSince(before), expected);
+    };
+    EXPECT_EQ(changesSince(0),
+              std::make_pair(int32_t{ITLibraryChangeTracksAdded}, std::set<int32_t>{songId}));
+    step(ITLibraryChangeTracksChanged, [&] {
+        EXPECT_EQ(song->put_Name("Renamed"), S_OK);
+        return std::set<int32_t>{songId};
+    });
+    std::shared_ptr<IITUserPlaylist> mix;
+    step(ITLibraryChangePlaylists, [&] {
+        mix = createPlaylist("Mix");
+        return std::set<int32_t>{};
+    });
+    step(ITLibraryChangePlaylistTracks, [&] {
+        std::shared_ptr<IITTrack> added;
+        EXPECT_EQ(mix->AddTrack(song, added), S_OK);
+        return std::set<int32_t>{};
+    });
+    step(ITLibraryChangeTracksRemoved, [&] {
+        EXPECT_EQ(song->Delete(), S_OK);
+        return std::set<int32_t>{songId};
+    });
+    step(ITLibraryChangeTracksAdded, [&] { return std::set<int32_t>{idsOf(addWav("in.wav")).t}; });
+    const size_t afterImport = sink->events().size();
+    writeWav(root_ + "loose.wav", 4410);
+    ASSERT_EQ(app_->PlayFile(root_ + "loose.wav"), S_OK);
+    ASSERT_TRUE(sink->waitFor(ITEventPlayerPlay, 1));
+    app_->Quit();  // delivers everything queued first
+    EXPECT_EQ(changesSince(afterImport).first, 0) << "a played file is no library change";
 }
 
 TEST_F(EventsTest, QuitTellsEverySinkAndDisconnectsTheObjects) {

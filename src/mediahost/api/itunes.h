@@ -81,8 +81,22 @@ enum ITArtworkFormat : int32_t {
 
 // Event dispatch ids of the application (IiTunes::Advise).
 enum ITEvent : int32_t {
+    // The library changed. Arguments: what changed (int, ITLibraryChange
+    // bits), then the ids of the tracks added, changed or removed (ints); a
+    // track change with no ids means any track may have changed. Changes
+    // made close together arrive as one event.
+    ITEventDatabaseChanged = 1,
     ITEventPlayerPlay = 2,   // the host starts to play (no arguments)
     ITEventAboutToQuit = 9,  // the host is about to quit (no arguments)
+};
+
+// What a library-changed event reports.
+enum ITLibraryChange : int32_t {
+    ITLibraryChangeTracksAdded = 1,
+    ITLibraryChangeTracksRemoved = 2,
+    ITLibraryChangeTracksChanged = 4,   // details, size or artwork
+    ITLibraryChangePlaylistTracks = 8,  // a playlist gained or lost songs
+    ITLibraryChangePlaylists = 16,      // playlists or sources came, went, were renamed or moved
 };
 
 // Event dispatch ids of a conversion (IITConvertOperationStatus::Advise).

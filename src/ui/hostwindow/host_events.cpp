@@ -1,6 +1,7 @@
 #include "ui/hostwindow/host_events.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <functional>
 
 namespace hostwindow {
@@ -45,6 +46,36 @@ class Sink final : public IEventSink {
 };
 
 }  // namespace
+
+void LibraryChange::add(const EventArgs& args) {
+    const auto* added = args.empty() ? nullptr : std::get_if<int32_t>(&args.front());
+    if (added == nullptr)
+        return;
+    constexpr int32_t kTrackKinds =
+        ITLibraryChangeTracksAdded | ITLibraryChangeTracksRemoved | ITLibraryChangeTracksChanged;
+    kinds |= *added;
+    if ((*added & kTrackKinds) != 0 && args.size() == 1)
+        anyTrack = true;
+    // Past a few thousand songs, reading everything again is cheaper than
+    // keeping count.
+    constexpr size_t kMostTracks = 2048;
+    for (size_t i = 1; i < args.size() && !anyTrack; ++i) {
+        const auto* id = std::get_if<int32_t>(&args[i]);
+        if (id != nullptr && std::find(tracks.begin(), tracks.end(), *id) == tracks.end())
+            tracks.push_back(*id);
+    }
+    if (anyTrack || tracks.size() > kMostTracks) {
+        anyTrack = true;
+        tracks.clear();
+    }
+}
+
+void LibraryChange::add(const LibraryChange& other) {
+    EventArgs args{other.kinds};
+    if (!other.anyTrack)
+        args.insert(args.end(), other.tracks.begin(), other.tracks.end());
+    add(args);
+}
 
 HostEvents::HostEvents(QObject* parent) : QObject(parent), relay_(std::make_shared<Relay>(this)) {}
 
@@ -98,6 +129,8 @@ void HostEvents::deliver(int32_t dispid, bool conversion, const EventArgs& args)
             emit playerStarted();
         else if (dispid == ITEventAboutToQuit)
             emit aboutToQuit();
+        else if (dispid == ITEventDatabaseChanged)
+            emitLibraryChange(args);
         return;
     }
     if (dispid == ITConvertOperationStatusChanged && args.size() == 3) {
@@ -109,6 +142,13 @@ void HostEvents::deliver(int32_t dispid, bool conversion, const EventArgs& args)
     } else if (dispid == ITConvertOperationComplete) {
         emit conversionFinished();
     }
+}
+
+void HostEvents::emitLibraryChange(const EventArgs& args) {
+    LibraryChange change;
+    change.add(args);
+    if (!change.empty())
+        emit libraryChanged(change);
 }
 
 }  // namespace hostwindow

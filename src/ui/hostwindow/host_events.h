@@ -17,6 +17,20 @@
 
 namespace hostwindow {
 
+// What changed in the library since the window last read it: ITLibraryChange
+// bits and the tracks added, changed or removed; `anyTrack` when the host did
+// not say which.
+struct LibraryChange {
+    int32_t kinds = 0;
+    std::vector<int32_t> tracks;
+    bool anyTrack = false;
+
+    // Adds one event's arguments (the kinds, then the track ids).
+    void add(const EventArgs& args);
+    void add(const LibraryChange& other);
+    bool empty() const { return kinds == 0; }
+};
+
 class HostEvents : public QObject {
     Q_OBJECT
 
@@ -37,10 +51,12 @@ class HostEvents : public QObject {
     void aboutToQuit();
     void conversionChanged(const QString& trackName, int progress, int maxProgress);
     void conversionFinished();
+    void libraryChanged(const LibraryChange& change);
 
   private:
     class Relay;
     void deliver(int32_t dispid, bool conversion, const EventArgs& args);
+    void emitLibraryChange(const EventArgs& args);
 
     std::shared_ptr<Relay> relay_;
     std::shared_ptr<IiTunes> app_;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "ui/hostwindow/host_events.h"
 #include "ui/hostwindow/player_bar.h"
@@ -26,7 +28,8 @@ namespace {
 
 // How often the window looks whether the library changed under it (songs
 // added or removed by an iZEL run, a disc or a device attached elsewhere).
-constexpr int kLibraryWatchMs = 2000;
+// Changes the host reports within this time are read at once.
+constexpr int kLibraryChangeDelayMs = 100;
 
 // Widths that fit the columns' usual contents at the default font.
 constexpr int kColumnWidths[ColumnCount] = {230, 150, 170, 50, 120, 72, 86, 90, 46};
@@ -36,26 +39,6 @@ QString totalTimeText(int64_t ms) {
     if (ms >= kDay)
         return QStringLiteral("%1 days").arg(static_cast<double>(ms) / kDay, 0, 'f', 1);
     return durationText(ms);
-}
-
-// The library's track count, the number of sources and of the library's
-// playlists: when one changes, the window reads the host again.
-std::tuple<int32_t, int32_t, int32_t> libraryShapeOf(IiTunes& app) {
-    int32_t tracks = -1, sources = -1, playlists = -1;
-    std::shared_ptr<IITLibraryPlaylist> library;
-    std::shared_ptr<IITTrackCollection> all;
-    if (app.get_LibraryPlaylist(library) == S_OK && library && library->get_Tracks(all) == S_OK &&
-        all)
-        all->get_Count(tracks);
-    std::shared_ptr<IITSourceCollection> sourceList;
-    if (app.get_Sources(sourceList) == S_OK && sourceList)
-        sourceList->get_Count(sources);
-    std::shared_ptr<IITSource> librarySource;
-    std::shared_ptr<IITPlaylistCollection> lists;
-    if (app.get_LibrarySource(librarySource) == S_OK && librarySource &&
-        librarySource->get_Playlists(lists) == S_OK && lists)
-        lists->get_Count(playlists);
-    return {tracks, sources, playlists};
 }
 
 // The songs of a playlist, or those its search finds; null when the host
@@ -101,12 +84,12 @@ HostWindow::HostWindow(std::shared_ptr<IiTunes> app, std::unique_ptr<UserPrompts
     connect(events_, &HostEvents::conversionFinished, this, &HostWindow::conversionEnded);
     convertWatch_.setInterval(250);
     connect(&convertWatch_, &QTimer::timeout, this, &HostWindow::conversionEnded);
-    libraryWatch_.setInterval(kLibraryWatchMs);
-    connect(&libraryWatch_, &QTimer::timeout, this, &HostWindow::watchLibrary);
+    connect(events_, &HostEvents::libraryChanged, this, &HostWindow::libraryChanged);
+    libraryChangeDelay_.setSingleShot(true);
+    libraryChangeDelay_.setInterval(kLibraryChangeDelayMs);
+    connect(&libraryChangeDelay_, &QTimer::timeout, this, &HostWindow::applyLibraryChange);
 
     adoptHostSelection();
-    libraryShape_ = libraryShapeOf(*app_);
-    libraryWatch_.start();
     updateEncoderActions();
     resize(1280, 760);
 }
@@ -429,13 +412,13 @@ void HostWindow::adoptHostSelection() {
         pushSelection();
 }
 
-void HostWindow::reloadTracks(bool forgetCache) {
+void HostWindow::reloadTracks(bool forgetCache, const std::vector<int32_t>& changed) {
     if (closing_ || !hasCurrent_)
         return;
     std::vector<int32_t> selected;
     for (const ObjectIds& ids : selectedIds())
         selected.push_back(ids.track);
-    trackModel_->setTracks(songsOf(*app_, current_, search_->text()), forgetCache);
+    trackModel_->setTracks(songsOf(*app_, current_, search_->text()), forgetCache, changed);
     restoreSelection(selected);
     updateStatus();
 }
@@ -563,15 +546,25 @@ void HostWindow::chooseEncoder(const QString& name) {
     updateEncoderActions();
 }
 
-void HostWindow::watchLibrary() {
+void HostWindow::libraryChanged(const LibraryChange& change) {
     if (closing_)
         return;
-    const auto shape = libraryShapeOf(*app_);
-    if (std::get<0>(shape) < 0 || shape == libraryShape_)
-        return;  // unchanged, or the host is busy: look again later
-    libraryShape_ = shape;
-    reloadSources();
-    reloadTracks();
+    pendingChange_.add(change);
+    // Not restarted by each change: a long run of changes still shows.
+    if (!libraryChangeDelay_.isActive())
+        libraryChangeDelay_.start();
+}
+
+void HostWindow::applyLibraryChange() {
+    if (closing_)
+        return;
+    const LibraryChange change = std::exchange(pendingChange_, LibraryChange{});
+    if ((change.kinds & ITLibraryChangePlaylists) != 0)
+        reloadSources();
+    // The rows read again stay where the person scrolled them.
+    const int scrolled = table_->verticalScrollBar()->value();
+    reloadTracks(change.anyTrack, change.tracks);
+    table_->verticalScrollBar()->setValue(scrolled);
 }
 
 // ---- Playing ----------------------------------------------------------------------
@@ -605,12 +598,6 @@ void HostWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void HostWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        watchLibrary();
-}
-
 // The person closed the window: the host quits ("about to quit" goes to
 // every sink, iZEL's among them, which ends the application through its own
 // shutdown). Quit waits for the sinks; a sink may wait for this (UI) thread,
@@ -627,7 +614,7 @@ void HostWindow::quitHost() {
 // stop.
 void HostWindow::stopBackgroundWork() {
     closing_ = true;
-    libraryWatch_.stop();
+    libraryChangeDelay_.stop();
     convertWatch_.stop();
     player_->stopPolling();
     if (import_)

@@ -24,6 +24,7 @@
 
 #include "mediahost/api/itunes.h"
 #include "ui/hostwindow/host_access.h"
+#include "ui/hostwindow/host_events.h"
 #include "ui/hostwindow/import_job.h"
 #include "ui/hostwindow/source_list_model.h"
 #include "ui/hostwindow/user_prompts.h"
@@ -53,7 +54,7 @@ class HostWindow : public QMainWindow {
     PlaylistEntry currentPlaylist() const { return current_; }
     void reloadSources();
     // Reads the shown playlist again (keeping the selection where it can).
-    void reloadTracks(bool forgetCache = false);
+    void reloadTracks(bool forgetCache = false, const std::vector<int32_t>& changed = {});
     QString statusText() const;
 
     QTreeView* sourceView() const { return sources_; }
@@ -91,7 +92,6 @@ class HostWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -123,7 +123,10 @@ class HostWindow : public QMainWindow {
     void hostQuitting();
     void stopBackgroundWork();
     void quitHost();
-    void watchLibrary();
+    // The host says the library changed: the window reads it again shortly
+    // (changes close together are read once).
+    void libraryChanged(const LibraryChange& change);
+    void applyLibraryChange();
     void rowActivated(const QModelIndex& index);
     void showContextMenu(const QPoint& where);
     void fillAddToPlaylistMenu(QMenu* menu);
@@ -168,8 +171,8 @@ class HostWindow : public QMainWindow {
     bool convertRunning_ = false;
     QStringList convertFailures_;
     QTimer convertWatch_;
-    QTimer libraryWatch_;
-    std::tuple<int32_t, int32_t, int32_t> libraryShape_{-1, -1, -1};
+    QTimer libraryChangeDelay_;
+    LibraryChange pendingChange_;
     bool adopting_ = false;  // the host's own selection is being shown: not pushed back
     bool busy_ = false;      // slow host work runs aside (runAside)
     bool closing_ = false;   // the host quits (or has quit): nothing more is asked of it

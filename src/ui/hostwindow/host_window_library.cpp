@@ -70,7 +70,6 @@ void HostWindow::importPaths(const QStringList& paths, const PlaylistEntry& into
 void HostWindow::importFinished() {
     endWork();
     const ImportReport& report = import_->report();
-    libraryShape_ = {-1, -1, -1};  // read again at the next look
     reloadTracks();
     QString text = QStringLiteral("%1 added to the library.").arg(songsText(report.added));
     if (report.cancelled)
@@ -162,7 +161,6 @@ bool HostWindow::deleteSelectionFromLibrary() {
             failed << QStringLiteral("track %1").arg(track.track);
     }
     table_->clearSelection();
-    libraryShape_ = {-1, -1, -1};
     reloadTracks();
     if (!failed.isEmpty())
         prompts_->warn(this, QStringLiteral("Delete from Library"),
@@ -486,7 +484,6 @@ void HostWindow::startNextConversion() {
     endWork();
     if (closing_)
         return;
-    libraryShape_ = {-1, -1, -1};
     reloadTracks();
     if (!convertFailures_.isEmpty())
         prompts_->warn(

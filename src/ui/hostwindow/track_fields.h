@@ -39,6 +39,7 @@ class TrackCache {
     const TrackFields* find(int32_t trackId) const;
     const TrackFields& put(int32_t trackId, TrackFields fields);
     void clear() { fields_.clear(); }
+    void forget(int32_t trackId) { fields_.erase(trackId); }
     size_t size() const { return fields_.size(); }
 
   private:

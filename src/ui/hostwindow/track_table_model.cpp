@@ -91,13 +91,16 @@ TrackTableModel::TrackTableModel(std::shared_ptr<IMediaHostControl> control, QOb
     connect(&chunkTimer_, &QTimer::timeout, this, &TrackTableModel::loadNextChunk);
 }
 
-void TrackTableModel::setTracks(std::shared_ptr<IITTrackCollection> tracks, bool forgetCache) {
+void TrackTableModel::setTracks(std::shared_ptr<IITTrackCollection> tracks, bool forgetCache,
+                                const std::vector<int32_t>& changed) {
     beginResetModel();
     chunkTimer_.stop();
     tracks_ = std::move(tracks);
     rows_.clear();
     if (forgetCache)
         cache_.clear();
+    for (int32_t trackId : changed)
+        cache_.forget(trackId);
     int32_t count = 0;
     if (tracks_ && tracks_->get_Count(count) != S_OK)
         count = 0;

@@ -42,8 +42,10 @@ class TrackTableModel : public QAbstractTableModel {
     TrackTableModel(std::shared_ptr<IMediaHostControl> control, QObject* parent = nullptr);
 
     // Shows these tracks (null: none), keeping the sort order. The cache is
-    // kept unless `forgetCache` (after the details of songs changed).
-    void setTracks(std::shared_ptr<IITTrackCollection> tracks, bool forgetCache = false);
+    // kept unless `forgetCache` (after the details of songs changed), but for
+    // the tracks in `changed`, which are read again.
+    void setTracks(std::shared_ptr<IITTrackCollection> tracks, bool forgetCache = false,
+                   const std::vector<int32_t>& changed = {});
     void clear();
 
     // The track of a row, as reached through the playlist shown.

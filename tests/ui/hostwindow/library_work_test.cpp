@@ -195,13 +195,32 @@ TEST_F(HostWindowLibraryTest, RemoveFromPlaylistAgainstDeleteFromLibrary) {
     EXPECT_FALSE(hostWindow->removeSelectionFromPlaylist());
 }
 
-// Songs added to the library by someone else (an iZEL run) appear without
-// the person doing anything: the window looks for changes by itself.
-TEST_F(HostWindowLibraryTest, SongsAddedElsewhereAppear) {
+// Changes made by someone else (an iZEL run) show without the person doing
+// anything, and at once: the host tells the window what changed.
+TEST_F(HostWindowLibraryTest, ChangesMadeElsewhereShowAtOnce) {
     ASSERT_EQ(rows(), 0);
-    add({.name = "From Elsewhere", .file = "elsewhere.mp3"});
-    EXPECT_TRUE(hwtest::waitUntil([&] { return rows() == 1; }, 5000));
+    const auto soon = [](const std::function<bool()>& done) {
+        return hwtest::waitUntil(done, 1000);
+    };
+    const TrackIds song = add({.name = "From Elsewhere", .file = "elsewhere.mp3"});
+    EXPECT_TRUE(soon([&] { return rows() == 1; }));
     EXPECT_EQ(names(), QStringList{"From Elsewhere"});
+
+    ASSERT_EQ(trackOf(song)->put_Name("Renamed Elsewhere"), S_OK);
+    EXPECT_TRUE(soon([&] { return names() == QStringList{"Renamed Elsewhere"}; }))
+        << names().join(QLatin1Char(',')).toStdString();
+
+    const PlaylistIds mix = createPlaylist("Made Elsewhere");
+    EXPECT_TRUE(soon([&] { return entryOf(mix).name == "Made Elsewhere"; }));
+
+    add({.name = "Second", .file = "second.mp3"});
+    ASSERT_TRUE(soon([&] { return rows() == 2; }));
+    selectRows({0, 1});
+    ASSERT_EQ(trackOf(song)->Delete(), S_OK);
+    EXPECT_TRUE(soon([&] { return names() == QStringList{"Second"}; }))
+        << names().join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(hostWindow->trackView()->selectionModel()->selectedRows().size(), 1)
+        << "the song still there stays selected";
 }
 
 // A long import runs beside the window: the window keeps handling events,
