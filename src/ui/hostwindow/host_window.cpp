@@ -106,6 +106,10 @@ void HostWindow::buildWidgets() {
     search_->setClearButtonEnabled(true);
     search_->setMaximumWidth(260);
     search_->setToolTip(QStringLiteral("Search the songs of this playlist"));
+    search_->setAccessibleName(QStringLiteral("Search"));
+    // The field's one button is its clear button.
+    for (QToolButton* button : search_->findChildren<QToolButton*>())
+        button->setAccessibleName(QStringLiteral("Clear Search"));
     auto* top = new QHBoxLayout;
     top->addWidget(player_, 1);
     top->addWidget(search_);

@@ -27,9 +27,11 @@ PlayerBar::PlayerBar(std::shared_ptr<IiTunes> app, QWidget* parent)
     stop_->setAccessibleName(QStringLiteral("Stop"));
     position_->setEnabled(false);
     position_->setToolTip(QStringLiteral("Position"));
+    position_->setAccessibleName(QStringLiteral("Position"));
     volume_->setRange(0, 100);
     volume_->setMaximumWidth(120);
     volume_->setToolTip(QStringLiteral("Volume"));
+    volume_->setAccessibleName(QStringLiteral("Volume"));
     nowPlaying_->setTextFormat(Qt::PlainText);
     nowPlaying_->setMinimumWidth(200);
     time_->setMinimumWidth(90);

@@ -1,9 +1,14 @@
 // Closing the window quits the host, whose "about to quit" reaches iZEL's
 // notification window (which ends the application through its shutdown); a
-// host that quits otherwise takes its window with it.
+// host that quits otherwise takes its window with it. And what a screen reader
+// finds in it.
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QThread>
 #include <atomic>
+#include <functional>
+#include <set>
 
 #include "host_window_fixture.h"
 #include "ui/hostwindow/host_window_factory.h"
@@ -98,4 +103,29 @@ TEST_F(HostWindowTest, TheWindowAfterARestartKeepsItsPlaceAndView) {
     EXPECT_EQ(second->searchBox()->text(), "blue");
     second->close();
     EXPECT_TRUE(hwtest::waitUntil([&] { return second.isNull(); }));
+}
+
+// A screen reader finds a name on every control a person can work: the
+// player's buttons and sliders, the search field and its clear button.
+TEST_F(HostWindowTest, EveryControlHasAnAccessibleName) {
+    hostWindow->findChild<QLineEdit*>()->setText(QStringLiteral("x"));  // shows the clear button
+    QStringList unnamed;
+    int controls = 0;
+    const std::set<QAccessible::Role> workable = {QAccessible::Button, QAccessible::Slider,
+                                                  QAccessible::EditableText};
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node == nullptr || node->state().invisible)
+            return;
+        if (workable.count(node->role()) != 0) {
+            ++controls;
+            if (node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(
+                    node->object() != nullptr ? node->object()->metaObject()->className() : "?");
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(hostWindow.data()));
+    EXPECT_GE(controls, 5);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char(' ')).toStdString();
 }
