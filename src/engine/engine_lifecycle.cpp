@@ -137,11 +137,15 @@ int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes) {
     if (engine == nullptr)
         return NOT_OKAY;
     // A run still going is stopped, and its worker is waited for: nothing
-    // below may be freed while it lives.
+    // below may be freed while it lives. It waits for no answer from the
+    // window from now on.
+    engine->messages.close();
     if (engine->workerActive.load() != 0)
         itunesZelpProcessStop(engine);
     int32_t outcome = RUN_OUTCOME_NONE;
     itunesZelpProcessWait(engine, outcome);
+    // What the run said last is still the window's to show.
+    engine->messages.wakeReader();
     if (engine->host != nullptr)
         itunesSdkUninit(engine->host, quitItunes);
     engine->enhancer = nullptr;

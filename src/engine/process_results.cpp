@@ -32,6 +32,19 @@ int pathOf(ZelpEngine* engine, const TrackIds& ids, std::string& path) {
     return itunesSdkGetFullpathFromIDs(engine->host, ids, path, found);
 }
 
+// Hands `message` to the window: queued for the reader that drains them
+// (waiting for its answer when asked), or, with none, sent to the message
+// window on this thread with a pointer to the text, which outlives the send.
+void deliver(ZelpEngine* engine, const EngineMessage& message, bool waitForAnswer) {
+    const bool queued =
+        waitForAnswer ? engine->messages.postAndWait(message) : engine->messages.post(message);
+    if (queued)
+        return;
+    const intptr_t textParam = message.text.empty() ? 0 : reinterpret_cast<intptr_t>(&message.text);
+    platformSendMessage(engine->window, message.message, static_cast<uintptr_t>(message.code),
+                        textParam);
+}
+
 int basicInfoOf(ZelpEngine* engine, int32_t index, std::string& name, std::string& artist,
                 std::string& album) {
     LastNotProcessedEntry entry;
@@ -59,17 +72,18 @@ int itunesZelp_ProcessFinished(ZelpEngine* engine) {
                                                                : RUN_OUTCOME_FINISHED);
     engine->state.store(STATE_IDLE);
     engine->resultsChanged.store(1);
-    platformSendMessage(engine->window, engine->processingFinishedMessage, 0, 0);
+    // The run is over once the window has dealt with its end (the summary,
+    // the playback window), or once a stop or the shutdown gives up waiting.
+    deliver(engine, {engine->processingFinishedMessage, 0, {}, 0}, true);
     return OKAY;
 }
 
 int itunesZelp_IssueMsgString(ZelpEngine* engine, int32_t code, const std::string& text) {
     if (engine == nullptr)
         return NOT_OKAY;
-    // The send is synchronous: `text` outlives the handler's use of it.
-    const intptr_t textParam = text.empty() ? 0 : reinterpret_cast<intptr_t>(&text);
-    platformSendMessage(engine->window, engine->issueErrorMessage, static_cast<uintptr_t>(code),
-                        textParam);
+    // The message window shows the issue without waiting for the person:
+    // the run goes on.
+    deliver(engine, {engine->issueErrorMessage, code, text, 0}, false);
     return OKAY;
 }
 

@@ -40,12 +40,17 @@ enum ZelpIssueCode : int32_t {
 int itunesZelpRegisterRunMessages(ZelpEngine* engine);
 
 // The run is over: state idle, results changed, and the processing-finished
-// message sent (synchronously) to the window with both parameters 0.
+// message handed to the window (code 0, no text). With a reader draining the
+// engine's messages this waits until the window has answered it (or a stop
+// or the shutdown ends the wait); without one, it is sent to the message
+// window on this thread.
 int itunesZelp_ProcessFinished(ZelpEngine* engine);
 
-// Sends (synchronously) the issue-error message: the code, and a pointer to
-// `text` (a path or file name) or 0 when it is empty. The window's handler
-// reads the text as a `const std::string*` before it returns.
+// Hands the issue-error message to the window: the code and a copy of `text`
+// (a path or file name; empty for none), queued for the reader without
+// waiting. Without a reader it is sent on this thread to the message window,
+// whose handler reads the text as a `const std::string*` (0 when empty)
+// before it returns.
 int itunesZelp_IssueMsgString(ZelpEngine* engine, int32_t code, const std::string& text);
 
 // The songs a run enhanced (added by the pipeline) and gave up on (reason

@@ -81,6 +81,8 @@ int itunesZelpProcessStop(ZelpEngine* engine) {
     itunesSdkStopGetMainLibrarySongs(engine->host);
     engine->analysisFraction.store(0.0f);
     engine->stopRequested.store(1);
+    // A run waiting for the window's answer at its end waits no longer.
+    engine->messages.cancelWait();
     // A conversion in flight is abandoned rather than waited for, so the
     // stop takes effect within a poll or two.
     if (engine->workerActive.load() != 0)

@@ -21,7 +21,8 @@ int itunesZelpProcessGetProgress(ZelpEngine* engine, int32_t& state, int32_t& co
                                  std::string& title, float& progress);
 
 // Stops a running library enumeration, then asks the run to stop (a host
-// conversion in flight is abandoned) and waits, polling every 100 ms at most
+// conversion in flight is abandoned, a wait for the window's answer ends)
+// and waits, polling every 100 ms at most
 // 100 times, until it is idle. OKAY either way. The engine's wait pump runs
 // between the polls.
 int itunesZelpProcessStop(ZelpEngine* engine);

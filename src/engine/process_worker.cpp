@@ -67,7 +67,8 @@ int selectedCandidates(ZelpEngine* engine, std::vector<ProcessListEntry>& candid
         return NOT_OKAY;
     selection.resize(static_cast<size_t>(count));
     std::lock_guard<std::mutex> lock(engine->selectionMutex);
-    for (const ProcessListEntry& entry : engine->selectionSnapshot) {
+    for (const SelectionSnapshotEntry& analysed : engine->selectionSnapshot) {
+        const ProcessListEntry& entry = analysed.song;
         const bool stillSelected = std::any_of(
             selection.begin(), selection.end(),
             [&](const ProcessListEntry& selected) { return selected.ids == entry.ids; });

@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kSongTextMaxChars = 511;
 
 struct SelectionResults {
-    std::vector<ProcessListEntry> entries;
+    std::vector<SelectionSnapshotEntry> entries;
     std::array<int32_t, kActionCodeCount> actionCounts{};
     int32_t toProcess = 0;
     int32_t notProcessable = 0;
@@ -44,6 +44,18 @@ void publish(ZelpEngine* engine, SelectionResults&& results) {
     // Set again after the rebuild: a changed-query that cleared the flag
     // while the rebuild ran must not hide these results.
     engine->selectionChanged.store(1);
+}
+
+// The song's title, artist and album, cut to the length handed out; a song
+// the host cannot name stays unnamed (the user interface leaves it out).
+void nameSong(ZelpEngine* engine, SelectionSnapshotEntry& entry) {
+    std::string title, artist, album;
+    if (itunesSdkGetSongBasicInfo(engine->host, entry.song.ids, title, artist, album) != OKAY)
+        return;
+    entry.title = textCutToChars(title, kSongTextMaxChars);
+    entry.artist = textCutToChars(artist, kSongTextMaxChars);
+    entry.album = textCutToChars(album, kSongTextMaxChars);
+    entry.named = true;
 }
 
 // A song refused for its format or rate that "Enhance other formats" would
@@ -71,13 +83,13 @@ int analyse(ZelpEngine* engine, SelectionResults& results) {
     int count = 0;
     if (itunesSdkGetSelectedSongs(engine->host, selection, count) != OKAY)
         return NOT_OKAY;
-    results.entries.assign(static_cast<size_t>(count), ProcessListEntry{});
+    results.entries.assign(static_cast<size_t>(count), SelectionSnapshotEntry{});
     for (size_t i = 0; i < results.entries.size(); ++i) {
         // A large selection takes a while: a watcher asked to stop (the
         // window is shutting down) gives the pass up between songs.
         if (engine->watcherStop.load() != 0)
             return NOT_OKAY;
-        ProcessListEntry& entry = results.entries[i];
+        ProcessListEntry& entry = results.entries[i].song;
         entry.ids = selection[i].ids;
         int action = 0;
         if (itunesZelpProcess_DetermineProcessingAction(engine, entry.ids, replaceOriginal,
@@ -85,6 +97,7 @@ int analyse(ZelpEngine* engine, SelectionResults& results) {
                                                         action, entry.matchedIds) != OKAY)
             return NOT_OKAY;
         entry.action = action;
+        nameSong(engine, results.entries[i]);
         if (zelpActionIsProcessed(action)) {
             ++results.actionCounts[static_cast<size_t>(action)];
             ++results.toProcess;
@@ -117,11 +130,11 @@ int rebuild(ZelpEngine* engine) {
 // any identifier of any song.
 bool differsFromSnapshot(ZelpEngine* engine, const ItunesSdkSongList& selection, int count) {
     std::lock_guard<std::mutex> lock(engine->selectionMutex);
-    const std::vector<ProcessListEntry>& snapshot = engine->selectionSnapshot;
+    const std::vector<SelectionSnapshotEntry>& snapshot = engine->selectionSnapshot;
     if (static_cast<size_t>(count) != snapshot.size())
         return true;
     for (size_t i = 0; i < snapshot.size(); ++i) {
-        if (!(selection[i].ids == snapshot[i].ids))
+        if (!(selection[i].ids == snapshot[i].song.ids))
             return true;
     }
     return false;
@@ -222,20 +235,17 @@ int itunesZelpSelectionGetSong(ZelpEngine* engine, int index, std::string& title
         return NOT_OKAY;
     if (engine->analysing.load() != 0)
         return OKAY;
-    ProcessListEntry entry;
-    {
-        std::lock_guard<std::mutex> lock(engine->selectionMutex);
-        if (index < 0 || static_cast<size_t>(index) >= engine->selectionSnapshot.size())
-            return NOT_OKAY;
-        entry = engine->selectionSnapshot[static_cast<size_t>(index)];
-    }
-    std::string name, songArtist, songAlbum;
-    if (itunesSdkGetSongBasicInfo(engine->host, entry.ids, name, songArtist, songAlbum) != OKAY)
+    // The names were taken with the snapshot: no host call here.
+    std::lock_guard<std::mutex> lock(engine->selectionMutex);
+    if (index < 0 || static_cast<size_t>(index) >= engine->selectionSnapshot.size())
         return NOT_OKAY;
-    title = textCutToChars(name, kSongTextMaxChars);
-    artist = textCutToChars(songArtist, kSongTextMaxChars);
-    album = textCutToChars(songAlbum, kSongTextMaxChars);
-    action = entry.action;
+    const SelectionSnapshotEntry& entry = engine->selectionSnapshot[static_cast<size_t>(index)];
+    if (!entry.named)
+        return NOT_OKAY;
+    title = entry.title;
+    artist = entry.artist;
+    album = entry.album;
+    action = entry.song.action;
     return OKAY;
 }
 

@@ -46,8 +46,10 @@ int itunesZelpSelectionGetReasonCounts(ZelpEngine* engine, int& count1, int& cou
 int itunesZelpSelectionGetOtherFormatsCount(ZelpEngine* engine, int& count);
 
 // Title, artist and album (each at most 511 characters) and the action of the
-// analysed song at `index` (from 0). Empty texts and action 0 while a rebuild
-// runs; NOT_OKAY for an index outside the results or a failing host call.
+// analysed song at `index` (from 0), as the analysis found them (read from
+// memory: the host is not asked). Empty texts and action 0 while a rebuild
+// runs; NOT_OKAY for an index outside the results or a song the host could
+// not name when it was analysed.
 int itunesZelpSelectionGetSong(ZelpEngine* engine, int index, std::string& title,
                                std::string& artist, std::string& album, int& action);
 

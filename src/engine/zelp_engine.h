@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/process_wav.h"
+#include "engine/engine_messages.h"
 #include "engine/operations_store.h"
 #include "host/host_types.h"
 
@@ -60,6 +61,18 @@ struct ComparePlayback {
     int durationMs = 0;
     int32_t index = 0;
     int32_t version = 0;
+};
+
+// One song of the analysed selection: its decision, and its title, artist
+// and album as the host named them when the selection was analysed (named
+// false when the host could not say), so that the user interface shows the
+// selection without asking the host.
+struct SelectionSnapshotEntry {
+    ProcessListEntry song;
+    std::string title;
+    std::string artist;
+    std::string album;
+    bool named = false;
 };
 
 // Action codes 1 to 14 index this array (0 unused).
@@ -114,9 +127,12 @@ struct ZelpEngine {
     std::thread worker;
     std::atomic<int32_t> workerActive{0};
     // Called on the waiting thread between the polls of a stop or of a wait
-    // for the worker, so that a window waiting on its own thread can still
-    // deliver the worker's sends. Empty: no pump.
+    // for the worker, so that a window waiting on its own thread stays drawn.
+    // The worker never needs that thread: a wait without it is as short.
+    // Empty: no pump.
     std::function<void()> waitPump;
+    // The messages to the window (finished, issues), as values it drains.
+    EngineMessages messages;
     // The run's private work folder (mode 0700), made at the start of a run
     // and removed at its end; empty outside a run.
     std::string runWorkFolder;
@@ -129,7 +145,8 @@ struct ZelpEngine {
     // 1 when the engine put its encoder settings into the host's preferences
     // file and puts the file back at shutdown.
     int patchPreferences = 0;
-    // The user interface's main window: the target of both messages.
+    // The user interface's main window: the host bridge's notifications go
+    // to it, and the engine's messages when no reader drains them.
     MessageWindow* window = nullptr;
     // Guards the title, the processing list and both result lists.
     std::mutex runMutex;
@@ -143,7 +160,7 @@ struct ZelpEngine {
     // ---- Selection analysis ----
     // Guards the snapshot.
     std::mutex selectionMutex;
-    std::vector<ProcessListEntry> selectionSnapshot;
+    std::vector<SelectionSnapshotEntry> selectionSnapshot;
     std::atomic<int32_t> selectionCount{0};
     std::atomic<int32_t> toProcessCount{0};
     std::atomic<int32_t> notProcessableCount{0};

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "engine/process_run.h"
+#include "engine/process_worker.h"
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
 #include "host/connection.h"
@@ -140,6 +145,48 @@ TEST_F(EngineLifecycleTest, APreferencesFileThatIsNotAPropertyListStopsTheStartC
     EXPECT_TRUE(trace.has("The encoder settings could not be written into " + prefs));
     EXPECT_EQ(sandbox.readFile(prefs), "not a property list\n");
     EXPECT_FALSE(fs::exists(backup));
+}
+
+}  // namespace
+
+namespace {
+
+// A run at its end waits for the window's answer (the summary, the playback
+// window). A window that never answers (it is busy, or shutting down) does
+// not hold the engine: a stop ends the wait, and so does the shutdown,
+// which joins the worker before it lets the host go.
+TEST_F(EngineLifecycleTest, AStopOrTheShutdownEndsARunsWaitForTheWindow) {
+    int hostStarted = 0;
+    ASSERT_EQ(start(1, hostStarted), OKAY);
+    std::atomic<int> wakeUps{0};
+    engine->messages.attachReader([&wakeUps] { ++wakeUps; });
+    auto runUntilItWaits = [&] {
+        // Nothing is selected: the run ends at once and waits for the window.
+        ASSERT_EQ(itunesZelpProcessStart(engine, RUN_SELECTED_SONGS), OKAY);
+        for (int i = 0; i < 1000 && !engine->messages.waiting(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(engine->messages.waiting());
+        EXPECT_EQ(engine->state.load(), STATE_IDLE);
+        EXPECT_EQ(engine->workerActive.load(), 1);
+        const auto finished = engine->messages.take();
+        ASSERT_TRUE(finished.has_value());
+        EXPECT_EQ(finished->message, engine->processingFinishedMessage);
+    };
+
+    runUntilItWaits();
+    EXPECT_EQ(itunesZelpProcessStop(engine), OKAY);
+    int32_t outcome = RUN_OUTCOME_NONE;
+    EXPECT_EQ(itunesZelpProcessWait(engine, outcome), OKAY);
+    EXPECT_EQ(outcome, RUN_OUTCOME_FINISHED);
+    EXPECT_FALSE(engine->worker.joinable());
+
+    runUntilItWaits();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(itunesZelpShutdown(engine, 1), OKAY);
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_GE(wakeUps.load(), 2);
+    EXPECT_EQ(sandbox.readFile(prefs), original);
 }
 
 }  // namespace

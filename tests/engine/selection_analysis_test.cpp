@@ -104,8 +104,8 @@ TEST_F(SelectionAnalysisTest, AnalysesTheSelectedSongs) {
     // The snapshot keeps each song's ids and decision for a run to take.
     std::lock_guard<std::mutex> lock(engine.selectionMutex);
     ASSERT_EQ(engine.selectionSnapshot.size(), 3u);
-    EXPECT_EQ(engine.selectionSnapshot[0].ids, fresh);
-    EXPECT_EQ(engine.selectionSnapshot[2].ids, done);
+    EXPECT_EQ(engine.selectionSnapshot[0].song.ids, fresh);
+    EXPECT_EQ(engine.selectionSnapshot[2].song.ids, done);
 }
 
 // What makes a pass rebuild: another selection (length, order or songs, or

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QToolTip>
 #include <QWindow>
+#include <optional>
 #include <vector>
 
 #include "engine/operations_store.h"
@@ -117,29 +118,52 @@ intptr_t MainWindow::handleMessage(uint32_t message, uintptr_t wparam, intptr_t 
             Qt::QueuedConnection);
         return 0;
     }
-    // Messages the window does not handle are answered at once, without
-    // making the sender wait for the user-interface thread.
     if (message != ui_.processingFinishedMessage && message != ui_.issueErrorMessage)
         return 0;
+    // The engine's messages come as values the window drains (below), except
+    // while the engine starts, before the window drains them: then its
+    // issues are sent here, with a text that lives only until this returns.
+    EngineMessage value;
+    value.message = message;
+    value.code = static_cast<int32_t>(wparam);
+    if (message == ui_.issueErrorMessage && lparam != 0)
+        value.text = *reinterpret_cast<const std::string*>(lparam);
+    auto handle = [this, value] {
+        ZelgBusyScope busy(ui_);
+        dispatch(value);
+    };
     if (QThread::currentThread() == thread())
-        return dispatch(message, wparam, lparam);
-    // The sender waits until the user-interface thread has handled it, so
-    // texts it passes stay valid for the handler.
-    intptr_t result = 0;
-    QMetaObject::invokeMethod(
-        this, [&] { result = dispatch(message, wparam, lparam); }, Qt::BlockingQueuedConnection);
-    return result;
+        handle();
+    else
+        QMetaObject::invokeMethod(this, handle, Qt::QueuedConnection);
+    return 0;
 }
 
-intptr_t MainWindow::dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    // The sender (often the worker) waits for this: a shutdown meanwhile,
-    // which waits for the worker, must wait for this to return.
+void MainWindow::drainEngineMessages() {
+    if (draining_)
+        return;
+    draining_ = true;
+    // A shutdown asked for while a message's box is open waits until the
+    // handler has returned: it would free what the handler uses.
     ZelgBusyScope busy(ui_);
-    if (message == ui_.processingFinishedMessage)
+    // The engine is read again after each message: a handler's box runs an
+    // event loop of its own, in which anything else may happen.
+    while (ui_.engine != nullptr) {
+        std::optional<EngineMessage> message = ui_.engine->messages.take();
+        if (!message)
+            break;
+        dispatch(*message);
+        if (ui_.engine != nullptr)
+            ui_.engine->messages.answer(message->ticket);
+    }
+    draining_ = false;
+}
+
+void MainWindow::dispatch(const EngineMessage& message) {
+    if (message.message == ui_.processingFinishedMessage)
         onProcessingFinished();
-    else if (message == ui_.issueErrorMessage)
-        onIssue(wparam, lparam);
-    return 0;
+    else if (message.message == ui_.issueErrorMessage)
+        onIssue(message.code, message.text);
 }
 
 void MainWindow::onProcessingFinished() {
@@ -161,7 +185,8 @@ void MainWindow::onProcessingFinished() {
     itunesZelpSettingsGetBringUpPlayback(ui_.engine, bringUp);
     // A stopped run shows what it did in the status lines; comparing is for
     // a run that went through its list.
-    if (outcome == RUN_OUTCOME_FINISHED && processed > 0 && bringUp != 0 && !ui_.shutdownDone) {
+    if (outcome == RUN_OUTCOME_FINISHED && processed > 0 && bringUp != 0 && !ui_.shutdownDone &&
+        !ui_.shutdownPending) {
         if (dialogs_.playback)
             dialogs_.playback();
         else
@@ -169,14 +194,12 @@ void MainWindow::onProcessingFinished() {
     }
 }
 
-void MainWindow::onIssue(uintptr_t code, intptr_t textPointer) {
-    // The text belongs to the sender, which waits until this returns.
-    const auto* detail = reinterpret_cast<const std::string*>(textPointer);
-    const std::string shown = issueMessageText(static_cast<int32_t>(code), detail);
+void MainWindow::onIssue(int32_t code, const std::string& text) {
+    const std::string shown = issueMessageText(code, text.empty() ? nullptr : &text);
     if (shown.empty())
         return;
-    // Shown in the modeless message window; the sender goes on once it is
-    // up rather than when the user has read it.
+    // Shown in the modeless message window, which stacks the issues that
+    // follow; the run did not wait for it.
     showMessageWindow(ui_, QString::fromStdString(shown));
 }
 

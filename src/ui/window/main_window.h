@@ -2,10 +2,10 @@
 
 // The iZEL window: a borderless window painted from the main skin, with the
 // list of songs that would be enhanced and the percentage text as child
-// controls. It is the engine's message window: a message sent from the
-// user-interface thread is handled at once; one sent from another thread
-// (the worker, the host's event thread) runs on the user-interface thread
-// while the sender waits.
+// controls. It drains the engine's messages (the end of a run, issues) on
+// its own thread, in order, and answers each once it has dealt with it; the
+// host bridge's notifications reach it as messages from the host's event
+// thread, which are handed on without making that thread wait.
 
 #include <QPoint>
 #include <QString>
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine_messages.h"
 #include "platform/window_messages.h"
 #include "ui/text/skipped_songs.h"
 #include "ui/text/status_lines.h"
@@ -39,6 +40,10 @@ class MainWindow : public QWidget, public MessageWindow {
 
     // MessageWindow: any thread.
     intptr_t handleMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+    // Takes and handles the engine's queued messages one after the other;
+    // on the user-interface thread. A call made while a message is handled
+    // (its box open) leaves the rest to the drain already under way.
+    void drainEngineMessages();
 
     // Loads the main skin `name`; on a failure shows its message (when it
     // has one; into `failure` instead of a box when that is given) and keeps
@@ -98,9 +103,9 @@ class MainWindow : public QWidget, public MessageWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    intptr_t dispatch(uint32_t message, uintptr_t wparam, intptr_t lparam);
+    void dispatch(const EngineMessage& message);
     void onProcessingFinished();
-    void onIssue(uintptr_t code, intptr_t text);
+    void onIssue(int32_t code, const std::string& text);
     void pressAt(QPoint point, const char* messageName);
     void hoverFrameButtons(QPoint point);
     void showMenuAt(QPoint point);
@@ -158,4 +163,5 @@ class MainWindow : public QWidget, public MessageWindow {
     SkinText* status2_ = nullptr;
     SkinProgress* progress_ = nullptr;
     bool listRingShown_ = false;
+    bool draining_ = false;
 };

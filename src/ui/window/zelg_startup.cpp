@@ -101,6 +101,16 @@ bool initEngine(ZelgState& ui) {
         return false;
     }
     ui.engine->waitPump = pumpDroppingInput;
+    // The engine's messages are drained on this thread: at once when posted
+    // here, otherwise on a queued call, so the poster never waits for it.
+    MainWindow* window = ui.mainWindow;
+    ui.engine->messages.attachReader([window] {
+        if (QThread::currentThread() == window->thread())
+            window->drainEngineMessages();
+        else
+            QMetaObject::invokeMethod(window, &MainWindow::drainEngineMessages,
+                                      Qt::QueuedConnection);
+    });
     QApplication::restoreOverrideCursor();
     zelgTrace(ui, "itunesZelgInit: Calling itunesZelgDlgWaitClose");
     closeInitializingWindow(ui);
@@ -270,6 +280,11 @@ void itunesZelgShutdown(ZelgState& ui) {
     const bool placed = window->isVisible() || window->isMinimized();
     const QPoint position = window->geometry().topLeft();
     window->hide();
+    // The worker never waits for this thread (a wait for the window's answer
+    // ends with the stop), so the shutdown waits for it without handling
+    // events: nothing re-enters the shutdown meanwhile.
+    if (ui.engine != nullptr)
+        ui.engine->waitPump = nullptr;
     if (ui.engine != nullptr)
         stopSelectionWatcher(ui);
     if (ui.engine != nullptr)

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/operations_store.h"
@@ -13,6 +15,7 @@
 #include "ui/text/ui_strings.h"
 #include "ui/window/details_list.h"
 #include "ui/window/message_window.h"
+#include "ui/window/selection_watcher.h"
 #include "window_fixture.h"
 
 namespace {
@@ -376,8 +379,8 @@ TEST_F(MainWindowTest, AWorkersIssueIsShownInTheMessageWindow) {
     EXPECT_TRUE(ui.messageWindow->isVisible());
     EXPECT_TRUE(boxes.texts().empty());  // no summary: nothing was given up
 
-    // A second issue from another thread goes on top; the sender returns
-    // once it is shown. Codes outside 1..15 show nothing.
+    // A second issue from another thread goes on top; the sender does not
+    // wait for the window. Codes outside 1..15 show nothing.
     MessageWindowDialog* shown = ui.messageWindow;
     std::atomic<bool> sent{false};
     std::thread worker([&] {
@@ -388,13 +391,70 @@ TEST_F(MainWindowTest, AWorkersIssueIsShownInTheMessageWindow) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 10000));
     worker.join();
+    const QString expected =
+        "Unable to replace song file\n   /music/a song.mp3\n"
+        "Not enough disk space to complete song enhancement.\nPlease free up space on your "
+        "disc drive.\n"
+        "Unable to rip and enhance CD.\nPlease make sure you have an audio CD in your "
+        "drive.\n";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->text() == expected; }, 5000))
+        << shown->text().toStdString();
     EXPECT_EQ(ui.messageWindow, shown);
-    EXPECT_EQ(shown->text(),
-              "Unable to replace song file\n   /music/a song.mp3\n"
-              "Not enough disk space to complete song enhancement.\nPlease free up space on your "
-              "disc drive.\n"
-              "Unable to rip and enhance CD.\nPlease make sure you have an audio CD in your "
-              "drive.\n");
+}
+
+// Issues a worker raises while the window's thread is busy elsewhere: the
+// worker goes on without it, and once the window's thread is free again it
+// shows each issue once, the newest on top, and answers every one.
+TEST_F(MainWindowTest, IssuesRaisedWhileTheWindowIsBusyAreShownOnceInOrder) {
+    ASSERT_TRUE(start());
+    std::promise<void> raised;
+    std::future<void> done = raised.get_future();
+    // The window's thread handles nothing until the worker has finished.
+    std::thread worker([&] {
+        itunesZelp_IssueMsgString(ui.engine, ISSUE_INSERT_MP3_TAG, "/music/one.mp3");
+        itunesZelp_IssueMsgString(ui.engine, ISSUE_INSERT_M4A_TAG, "/music/two.m4a");
+        itunesZelp_IssueMsgString(ui.engine, ISSUE_CANNOT_PROCESS, "");
+        raised.set_value();
+    });
+    const bool raisedWhileBusy =
+        done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(raisedWhileBusy) << "the worker waited for the window's thread";
+    worker.join();
+    EXPECT_EQ(ui.messageWindow, nullptr);
+
+    const QString expected =
+        "Unable to process song.\n"
+        "Unable to insert M4A Tag\n   /music/two.m4a\n"
+        "Unable to insert MP3 Tag\n   /music/one.mp3\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.messageWindow != nullptr; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(ui.messageWindow->text(), expected);
+    EXPECT_FALSE(ui.engine->messages.take().has_value());
+}
+
+// A tick reads what it shows from memory: the selection's titles and
+// artists were named when the selection was analysed, so refilling the
+// list asks the host nothing.
+TEST_F(MainWindowTest, ATickAsksTheHostNothing) {
+    ASSERT_TRUE(start());
+    select({addSong("First"), addSong("Second")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->detailsList()->rowCount() == 2; }, 20000));
+    // Analysed once more on this thread, with the watcher out of the way:
+    // the next tick refills the list.
+    stopSelectionWatcher(ui);
+    ui.engine->watcherStop.store(0);
+    ui.engine->resultsChanged.store(1);
+    hostFaults().reset();
+    ASSERT_EQ(itunesZelpAnalyseSelection(ui.engine), OKAY);
+    EXPECT_GT(hostFaults().calls("IITTrack.get_Name"), 0);  // named by the analysis
+    hostFaults().reset();
+    itunesZelgOnTimer(ui);
+    for (const char* call : {"IITTrack.get_Name", "IITTrack.get_Artist", "IITTrack.get_Album",
+                             "IiTunes.GetITObjectByID"})
+        EXPECT_EQ(hostFaults().calls(call), 0) << call;
+    ASSERT_EQ(window->detailsList()->rowCount(), 2);
+    EXPECT_EQ(window->detailsList()->text(0, 0), "First");
+    EXPECT_EQ(window->detailsList()->text(0, 1), "Artist First");
 }
 
 // Stopping a run from the window keeps delivering the worker's messages
