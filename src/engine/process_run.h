@@ -22,9 +22,8 @@ int itunesZelpProcessGetProgress(ZelpEngine* engine, int32_t& state, int32_t& co
 
 // Stops a running library enumeration, then asks the run to stop (a host
 // conversion in flight is abandoned, a wait for the window's answer ends)
-// and waits, polling every 100 ms at most
-// 100 times, until it is idle. OKAY either way. The engine's wait pump runs
-// between the polls.
+// and waits, polling every 100 ms at most 100 times, until it is idle. OKAY
+// either way. The engine's wait pump runs between the polls.
 int itunesZelpProcessStop(ZelpEngine* engine);
 
 // Waits until the worker of the current or last run has ended (running the
