@@ -50,24 +50,32 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
       level_(kCarry + kSlack, 0.0f),
       env_(ceiling_),
       target_(ceiling_) {
-    // Lanczos (a = kTaps / 2) interpolator: tap k weighs the sample k - 5
-    // frames from the interval's start; each phase has unit gain at DC.
+    // Kaiser-windowed sinc interpolator: tap k weighs the sample k - 11
+    // frames from the interval's start; each phase has unit gain at DC. Kept
+    // as groupPeaks() uses them: the quarter phase's even and odd halves, then
+    // the first half of the (symmetric) middle phase.
     constexpr int kBefore = kTaps / 2 - 1;
+    constexpr int kHalf = kTaps / 2;
+    std::array<std::array<double, kTaps>, kPhases> h{};
     for (int p = 0; p < kPhases; ++p) {
         const double f = (p + 1) / 4.0;
         double sum = 0.0;
-        std::array<double, kTaps> h{};
         for (int k = 0; k < kTaps; ++k) {
             const double t = (k - kBefore) - f;
             const double r = t / (kTaps / 2.0);
-            h[k] = sinc(t) *
-                   std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
-                   std::cyl_bessel_i(0.0, kKaiserBeta);
-            sum += h[k];
+            h[p][k] = sinc(t) *
+                      std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
+                      std::cyl_bessel_i(0.0, kKaiserBeta);
+            sum += h[p][k];
         }
-        for (int k = 0; k < kTaps; ++k) {
-            taps_[p][k] = static_cast<float>(h[k] / sum);
+        for (double& tap : h[p]) {
+            tap /= sum;
         }
+    }
+    for (int j = 0; j < kHalf; ++j) {
+        taps_[j] = static_cast<float>((h[0][j] + h[0][kTaps - 1 - j]) / 2.0);
+        taps_[kHalf + j] = static_cast<float>((h[0][j] - h[0][kTaps - 1 - j]) / 2.0);
+        taps_[2 * kHalf + j] = static_cast<float>(h[1][j]);
     }
 }
 
@@ -80,28 +88,46 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
 #define IZEL_AVX2_CLONE [[gnu::target_clones("arch=haswell", "default")]]
 #endif
 
+// Eight lanes of floats: one vector register with AVX, two without. Kept
+// inside groupPeaks() (no function takes or returns one, so the two copies'
+// calling conventions cannot differ).
+typedef float Lanes __attribute__((vector_size(TruePeakLimiter::kGroup * sizeof(float))));
+
 // The peaks inside kGroup consecutive intervals of one channel, the first
-// starting at x[0]: every phase's taps over the samples around them, eight
-// intervals side by side (the loops have fixed counts so that each becomes
-// vector operations; built for AVX2 as well where the processor has it).
+// starting at x[0], eight intervals side by side (built for AVX2 as well where
+// the processor has it). The phases' symmetry halves the work: the middle
+// phase's taps are symmetric, so it needs only the sums S_j of the two samples
+// j taps from either end; the quarter phases are each other's mirror images,
+// so with their taps' even and odd halves E_j and O_j their points are
+// u + v and u - v, where u = sum E_j S_j and v = sum O_j D_j (D_j the
+// differences), and the larger magnitude of the two is |u| + |v|.
 IZEL_AVX2_CLONE void groupPeaks(const float* x, const float* taps, float* peaks) {
-    constexpr int kTaps = TruePeakLimiter::kTaps;
-    constexpr int kBefore = kTaps / 2 - 1;
-    constexpr int kGroup = TruePeakLimiter::kGroup;
-    for (int p = 0; p < TruePeakLimiter::kPhases; ++p) {
-        const float* h = taps + p * kTaps;
-        float acc[kGroup] = {};
-        for (int k = 0; k < kTaps; ++k) {
-            const float* s = x + k - kBefore;
-            for (int i = 0; i < kGroup; ++i) {
-                acc[i] += h[k] * s[i];
-            }
-        }
-        for (int i = 0; i < kGroup; ++i) {
-            const float a = std::fabs(acc[i]);
-            peaks[i] = peaks[i] > a ? peaks[i] : a;
-        }
+    constexpr int kHalf = TruePeakLimiter::kTaps / 2;
+    const float* even = taps;
+    const float* odd = taps + kHalf;
+    const float* middle = taps + 2 * kHalf;
+    Lanes u = {};
+    Lanes v = {};
+    Lanes w = {};
+    for (int j = 0; j < kHalf; ++j) {
+        Lanes a;
+        Lanes b;
+        std::memcpy(&a, x + j - (kHalf - 1), sizeof a);
+        std::memcpy(&b, x + kHalf - j, sizeof b);
+        const Lanes sum = a + b;
+        u += even[j] * sum;
+        v += odd[j] * (a - b);
+        w += middle[j] * sum;
     }
+    u = u < 0.0f ? -u : u;
+    v = v < 0.0f ? -v : v;
+    w = w < 0.0f ? -w : w;
+    const Lanes quarter = u + v;
+    Lanes peak;
+    std::memcpy(&peak, peaks, sizeof peak);
+    peak = peak > quarter ? peak : quarter;
+    peak = peak > w ? peak : w;
+    std::memcpy(peaks, &peak, sizeof peak);
 }
 
 // The detected level of every frame whose interval the new frames complete:
@@ -124,9 +150,9 @@ void TruePeakLimiter::levels(int frames) {
     for (int g = first; g < first + frames; g += kGroup) {
         float inside[kGroup] = {};
         if (largest(mag + g, kGroup + 1) > gate_) {
-            groupPeaks(left_.data() + g, taps_[0].data(), inside);
+            groupPeaks(left_.data() + g, taps_.data(), inside);
             if (channels_ == 2) {
-                groupPeaks(right_.data() + g, taps_[0].data(), inside);
+                groupPeaks(right_.data() + g, taps_.data(), inside);
             }
         }
         const int end = std::min(g + kGroup, first + frames);

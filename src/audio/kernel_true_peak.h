@@ -8,7 +8,7 @@
 // lossy encoder. The maximizer holds the samples under its ceiling, but the
 // waveform between them (what a decoder rebuilds, and what an encoder's
 // filters overshoot) can rise above it. This stage estimates the peaks between
-// samples by 4x oversampling (a windowed-sinc interpolator, 8 taps a phase),
+// samples by 4x oversampling (a windowed-sinc interpolator, 24 taps a phase),
 // looks ahead a short stretch and lowers one gain for all channels smoothly:
 // a linear ramp down that reaches the gain a peak needs when the peak leaves
 // the delay line, a hold while peaks keep coming, then an exponential return
@@ -66,8 +66,8 @@ class TruePeakLimiter {
     float ceiling_;  // in 16-bit units
     float gate_;     // intervals whose two ends are both under it are skipped
     float release_;
-    // Per phase, the taps in order.
-    std::array<std::array<float, kTaps>, kPhases> taps_{};
+    // The interpolator's taps, folded by the phases' symmetry (see groupPeaks()).
+    std::array<float, kTaps / 2 * kPhases> taps_{};
     // Planar samples (kCarry frames kept, then the call's frames), each
     // frame's largest |sample| and the detected level per frame.
     std::vector<float> left_;
