@@ -6,7 +6,7 @@
 #include <numbers>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -29,12 +29,54 @@ double sinc(double t) {
     return std::sin(x) / x;
 }
 
+// Eight lanes of floats for groupPeaks(): one vector register with AVX, two
+// without. No function takes or returns one, so the copies built for
+// different processors cannot disagree on how it is passed.
+typedef float Lanes __attribute__((vector_size(8 * sizeof(float))));
+
+// The largest of v[0..n) (values >= 0), four at a time.
 float largest(const float* v, int n) {
-    float m = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        m = std::max(m, v[i]);
+    int i = 0;
+    float r = 0.0f;
+#if defined(__SSE2__)
+    __m128 m = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+        m = _mm_max_ps(m, _mm_loadu_ps(v + i));
     }
-    return m;
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, m);
+    r = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < n; ++i) {
+        r = std::max(r, v[i]);
+    }
+    return r;
+}
+
+// Whether any of v[0..9) is above `limit`.
+bool anyOfNineAbove(const float* v, float limit) {
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(limit);
+    const __m128 above =
+        _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(v), l), _mm_cmpgt_ps(_mm_loadu_ps(v + 4), l));
+    return _mm_movemask_ps(above) != 0 || v[8] > limit;
+#else
+    return largest(v, 9) > limit;
+#endif
+}
+
+// level[i] = the largest of own[i], inside[i] and inside[i + 1], i < 8.
+void groupLevels(const float* own, const float* inside, float* level) {
+#if defined(__SSE2__)
+    for (int i = 0; i < 8; i += 4) {
+        const __m128 around = _mm_max_ps(_mm_loadu_ps(inside + i), _mm_loadu_ps(inside + i + 1));
+        _mm_storeu_ps(level + i, _mm_max_ps(_mm_loadu_ps(own + i), around));
+    }
+#else
+    for (int i = 0; i < 8; ++i) {
+        level[i] = std::max(own[i], std::max(inside[i], inside[i + 1]));
+    }
+#endif
 }
 
 }  // namespace
@@ -88,10 +130,6 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
 #define IZEL_AVX2_CLONE [[gnu::target_clones("arch=haswell", "default")]]
 #endif
 
-// Eight lanes of floats: one vector register with AVX, two without. Kept
-// inside groupPeaks() (no function takes or returns one, so the two copies'
-// calling conventions cannot differ).
-typedef float Lanes __attribute__((vector_size(TruePeakLimiter::kGroup * sizeof(float))));
 
 // The peaks inside kGroup consecutive intervals of one channel, the first
 // starting at x[0], eight intervals side by side (built for AVX2 as well where
@@ -147,20 +185,28 @@ void TruePeakLimiter::levels(int frames) {
         }
         return;
     }
+    // inside[0] is the interval before the group's first, inside[1 + i] the
+    // one after its frame i.
+    static_assert(kGroup == 8, "groupPeaks() and anyOfNineAbove() work on eight lanes");
+    float inside[kGroup + 1];
     for (int g = first; g < first + frames; g += kGroup) {
-        float inside[kGroup] = {};
-        if (largest(mag + g, kGroup + 1) > gate_) {
-            groupPeaks(left_.data() + g, taps_.data(), inside);
+        inside[0] = lastInterval_;
+        std::fill(inside + 1, inside + 1 + kGroup, 0.0f);
+        if (anyOfNineAbove(mag + g, gate_)) {
+            groupPeaks(left_.data() + g, taps_.data(), inside + 1);
             if (channels_ == 2) {
-                groupPeaks(right_.data() + g, taps_.data(), inside);
+                groupPeaks(right_.data() + g, taps_.data(), inside + 1);
             }
         }
-        const int end = std::min(g + kGroup, first + frames);
-        for (int m = g; m < end; ++m) {
-            const float here = inside[m - g];
-            level_[m] = std::max({mag[m], here, lastInterval_});
-            lastInterval_ = here;
+        const int count = std::min(kGroup, first + frames - g);
+        if (count == kGroup) {
+            groupLevels(mag + g, inside, level_.data() + g);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                level_[g + i] = std::max(mag[g + i], std::max(inside[i], inside[i + 1]));
+            }
         }
+        lastInterval_ = inside[count];
     }
 }
 
@@ -196,10 +242,16 @@ void TruePeakLimiter::output(int16_t* samples, int frames) {
     const bool idle = hold_ == 0 && env_ == ceiling_;
     if (idle && largest(level_.data() + firstLevel, frames) <= ceiling_) {
         // Nothing to lower: the frames pass as they came.
-        for (int i = 0; i < frames; ++i) {
-            samples[i * ch] = static_cast<int16_t>(left_[firstOut + i]);
-            if (ch == 2) {
-                samples[i * ch + 1] = static_cast<int16_t>(right_[firstOut + i]);
+        const float* left = left_.data() + firstOut;
+        const float* right = right_.data() + firstOut;
+        if (ch == 2) {
+            for (int i = 0; i < frames; ++i) {
+                samples[2 * i] = static_cast<int16_t>(left[i]);
+                samples[2 * i + 1] = static_cast<int16_t>(right[i]);
+            }
+        } else {
+            for (int i = 0; i < frames; ++i) {
+                samples[i] = static_cast<int16_t>(left[i]);
             }
         }
         return;
@@ -229,12 +281,21 @@ int TruePeakLimiter::process(int16_t* samples, int frames) {
         level_.resize(size);
     }
     const int ch = channels_;
-    for (int i = 0; i < frames; ++i) {
-        const float l = samples[i * ch];
-        const float r = ch == 2 ? static_cast<float>(samples[i * ch + 1]) : 0.0f;
-        left_[kCarry + i] = l;
-        right_[kCarry + i] = r;
-        magnitude_[kCarry + i] = std::max(std::fabs(l), std::fabs(r));
+    float* left = left_.data() + kCarry;
+    float* right = right_.data() + kCarry;
+    float* mag = magnitude_.data() + kCarry;
+    if (ch == 2) {
+        for (int i = 0; i < frames; ++i) {
+            left[i] = samples[2 * i];
+            right[i] = samples[2 * i + 1];
+            mag[i] = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        }
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            left[i] = samples[i];
+            right[i] = 0.0f;
+            mag[i] = std::fabs(left[i]);
+        }
     }
     levels(frames);
     output(samples, frames);
