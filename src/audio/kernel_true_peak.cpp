@@ -131,40 +131,49 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
 #endif
 
 
-// The peaks inside kGroup consecutive intervals of one channel, the first
-// starting at x[0], eight intervals side by side (built for AVX2 as well where
+// The peaks inside kGroup consecutive intervals of both channels, the first
+// starting at left[0] and right[0], eight intervals side by side (built for AVX2 as well where
 // the processor has it). The phases' symmetry halves the work: the middle
 // phase's taps are symmetric, so it needs only the sums S_j of the two samples
 // j taps from either end; the quarter phases are each other's mirror images,
 // so with their taps' even and odd halves E_j and O_j their points are
 // u + v and u - v, where u = sum E_j S_j and v = sum O_j D_j (D_j the
 // differences), and the larger magnitude of the two is |u| + |v|.
-IZEL_AVX2_CLONE void groupPeaks(const float* x, const float* taps, float* peaks) {
+IZEL_AVX2_CLONE void groupPeaks(const float* left, const float* right, const float* taps,
+                                float* peaks) {
     constexpr int kHalf = TruePeakLimiter::kTaps / 2;
     const float* even = taps;
     const float* odd = taps + kHalf;
     const float* middle = taps + 2 * kHalf;
-    Lanes u = {};
-    Lanes v = {};
-    Lanes w = {};
+    Lanes u[2] = {};
+    Lanes v[2] = {};
+    Lanes w[2] = {};
     for (int j = 0; j < kHalf; ++j) {
-        Lanes a;
-        Lanes b;
-        std::memcpy(&a, x + j - (kHalf - 1), sizeof a);
-        std::memcpy(&b, x + kHalf - j, sizeof b);
-        const Lanes sum = a + b;
-        u += even[j] * sum;
-        v += odd[j] * (a - b);
-        w += middle[j] * sum;
+        const float e = even[j];
+        const float o = odd[j];
+        const float m = middle[j];
+        const float* x[2] = {left, right};
+        for (int c = 0; c < 2; ++c) {
+            Lanes a;
+            Lanes b;
+            std::memcpy(&a, x[c] + j - (kHalf - 1), sizeof a);
+            std::memcpy(&b, x[c] + kHalf - j, sizeof b);
+            const Lanes sum = a + b;
+            u[c] += e * sum;
+            v[c] += o * (a - b);
+            w[c] += m * sum;
+        }
     }
-    u = u < 0.0f ? -u : u;
-    v = v < 0.0f ? -v : v;
-    w = w < 0.0f ? -w : w;
-    const Lanes quarter = u + v;
     Lanes peak;
     std::memcpy(&peak, peaks, sizeof peak);
-    peak = peak > quarter ? peak : quarter;
-    peak = peak > w ? peak : w;
+    for (int c = 0; c < 2; ++c) {
+        u[c] = u[c] < 0.0f ? -u[c] : u[c];
+        v[c] = v[c] < 0.0f ? -v[c] : v[c];
+        w[c] = w[c] < 0.0f ? -w[c] : w[c];
+        const Lanes quarter = u[c] + v[c];
+        peak = peak > quarter ? peak : quarter;
+        peak = peak > w[c] ? peak : w[c];
+    }
     std::memcpy(peaks, &peak, sizeof peak);
 }
 
@@ -193,10 +202,9 @@ void TruePeakLimiter::levels(int frames) {
         inside[0] = lastInterval_;
         std::fill(inside + 1, inside + 1 + kGroup, 0.0f);
         if (anyOfNineAbove(mag + g, gate_)) {
-            groupPeaks(left_.data() + g, taps_.data(), inside + 1);
-            if (channels_ == 2) {
-                groupPeaks(right_.data() + g, taps_.data(), inside + 1);
-            }
+            // A mono signal is its own second channel.
+            const float* right = channels_ == 2 ? right_.data() + g : left_.data() + g;
+            groupPeaks(left_.data() + g, right, taps_.data(), inside + 1);
         }
         const int count = std::min(kGroup, first + frames - g);
         if (count == kGroup) {
