@@ -92,6 +92,39 @@ TEST(TruePeakLimiter, KeepsTheTruePeakUnderItsCeiling) {
     }
 }
 
+// The detector's estimate against the independent meter, for peaks that fall
+// at each of the points it interpolates (a quarter, half and three quarters of
+// the way between two samples) and in either channel alone.
+TEST(TruePeakLimiter, DetectsThePeaksBetweenSamplesAsAnIndependentMeterDoes) {
+    struct Case {
+        double hz;
+        double phase;
+        int loudChannel;  // the other channel stays silent; -1: both, mono
+    };
+    const Case cases[] = {
+        {11025, std::numbers::pi / 4, 0},  {11025, std::numbers::pi / 8, 1},
+        {11025, 3 * std::numbers::pi / 8, 0}, {7000, 0.3, 1},
+        {3000, 1.1, 0},  {15000, 2.0, -1},   {19000, 0.7, 1},
+    };
+    for (const Case& c : cases) {
+        const int channels = c.loudChannel < 0 ? 1 : 2;
+        const std::vector<int16_t> mono = sine(c.hz, 0.5, c.phase, 4000, 1);
+        std::vector<int16_t> in(mono.size() * channels, 0);
+        std::vector<float> asFloat(in.size());
+        for (size_t n = 0; n < mono.size(); ++n) {
+            const size_t i = n * channels + (c.loudChannel < 0 ? 0 : c.loudChannel);
+            in[i] = mono[n];
+        }
+        for (size_t i = 0; i < in.size(); ++i)
+            asFloat[i] = in[i];
+        const double detected = toDb(TruePeakLimiter::measure(
+                                    asFloat.data(), static_cast<int>(mono.size()), channels) /
+                                32768.0);
+        EXPECT_NEAR(detected, toDb(truePeakOf(in, channels)), 0.1)
+            << c.hz << " Hz, phase " << c.phase << ", channel " << c.loudChannel;
+    }
+}
+
 TEST(TruePeakLimiter, PassesSignalsUnderItsCeilingUnchangedInEveryChunking) {
     const std::vector<int16_t> quiet = wavfix::music(5000, 2, 0.5);
     ASSERT_LT(toDb(truePeakOf(quiet, 2)), -3.5);
