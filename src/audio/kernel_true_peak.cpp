@@ -79,6 +79,16 @@ void groupLevels(const float* own, const float* inside, float* level) {
 #endif
 }
 
+// x * g rounded to the nearest 16-bit sample (g < 1, so it fits), as lrint
+// rounds it.
+int16_t scaled(float x, float g) {
+#if defined(__SSE2__)
+    return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(x * g)));
+#else
+    return static_cast<int16_t>(std::lrint(x * g));
+#endif
+}
+
 }  // namespace
 
 TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
@@ -237,6 +247,11 @@ float TruePeakLimiter::nextGain(float level) {
         --hold_;
     } else if (env_ != ceiling_) {
         env_ = ceiling_ + (env_ - ceiling_) * release_;
+        // Once the gain moves no 16-bit sample by half a step (|x| (1 - g) <
+        // 32768 (env - ceiling) / env < 0.5) it is unity in all but name.
+        if ((env_ - ceiling_) * 65536.0f < env_) {
+            env_ = ceiling_;
+        }
     }
     return env_ == ceiling_ ? 1.0f : ceiling_ / env_;
 }
@@ -264,15 +279,16 @@ void TruePeakLimiter::output(int16_t* samples, int frames) {
         }
         return;
     }
+    const float* left = left_.data() + firstOut;
+    const float* right = right_.data() + firstOut;
+    const float* level = level_.data() + firstLevel;
     for (int i = 0; i < frames; ++i) {
-        const float g = nextGain(level_[firstLevel + i]);
-        const float l = left_[firstOut + i];
-        samples[i * ch] =
-            g == 1.0f ? static_cast<int16_t>(l) : static_cast<int16_t>(std::lrint(l * g));
+        // Idle and nothing to lower: the frame passes as it came.
+        const float g =
+            hold_ == 0 && env_ == ceiling_ && level[i] <= ceiling_ ? 1.0f : nextGain(level[i]);
+        samples[i * ch] = g == 1.0f ? static_cast<int16_t>(left[i]) : scaled(left[i], g);
         if (ch == 2) {
-            const float r = right_[firstOut + i];
-            samples[i * ch + 1] =
-                g == 1.0f ? static_cast<int16_t>(r) : static_cast<int16_t>(std::lrint(r * g));
+            samples[i * ch + 1] = g == 1.0f ? static_cast<int16_t>(right[i]) : scaled(right[i], g);
         }
     }
 }
