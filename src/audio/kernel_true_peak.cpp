@@ -102,6 +102,9 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
       level_(kCarry + kSlack, 0.0f),
       env_(ceiling_),
       target_(ceiling_) {
+    for (int k = 0; k < 4; ++k) {
+        releasePowers_[k] = static_cast<float>(std::pow(static_cast<double>(release_), k + 1));
+    }
     // Kaiser-windowed sinc interpolator: tap k weighs the sample k - 11
     // frames from the interval's start; each phase has unit gain at DC. Kept
     // as groupPeaks() uses them: the quarter phase's even and odd halves, then
@@ -139,7 +142,6 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
 #else
 #define IZEL_AVX2_CLONE [[gnu::target_clones("arch=haswell", "default")]]
 #endif
-
 
 // The peaks inside kGroup consecutive intervals of both channels, the first
 // starting at left[0] and right[0], eight intervals side by side (built for AVX2 as well where
@@ -244,13 +246,18 @@ float TruePeakLimiter::nextGain(float level) {
     }
     if (hold_ > 0) {
         env_ = std::min(env_ + step_, target_);
+        excess_ = env_ - ceiling_;
         --hold_;
     } else if (env_ != ceiling_) {
-        env_ = ceiling_ + (env_ - ceiling_) * release_;
+        // The excess over the ceiling decays on its own (kept apart from the
+        // envelope, whose steps near the ceiling would round the decay away).
         // Once the gain moves no 16-bit sample by half a step (|x| (1 - g) <
-        // 32768 (env - ceiling) / env < 0.5) it is unity in all but name.
-        if ((env_ - ceiling_) * 65536.0f < env_) {
+        // 32768 excess / env < 0.5) it is unity in all but name.
+        excess_ *= release_;
+        env_ = ceiling_ + excess_;
+        if (excess_ * 65536.0f < env_) {
             env_ = ceiling_;
+            excess_ = 0.0f;
         }
     }
     return env_ == ceiling_ ? 1.0f : ceiling_ / env_;
@@ -282,13 +289,71 @@ void TruePeakLimiter::output(int16_t* samples, int frames) {
     const float* left = left_.data() + firstOut;
     const float* right = right_.data() + firstOut;
     const float* level = level_.data() + firstLevel;
-    for (int i = 0; i < frames; ++i) {
-        // Idle and nothing to lower: the frame passes as it came.
-        const float g =
-            hold_ == 0 && env_ == ceiling_ && level[i] <= ceiling_ ? 1.0f : nextGain(level[i]);
+    for (int i = 0; i < frames;) {
+        if (hold_ == 0 && level[i] <= ceiling_) {
+            // Frames under the ceiling with no peak ahead: the gain only returns.
+            int end = i + 1;
+            while (end < frames && level[end] <= ceiling_) {
+                ++end;
+            }
+            release(left + i, right + i, samples + i * ch, end - i);
+            i = end;
+            continue;
+        }
+        const float g = nextGain(level[i]);
         samples[i * ch] = g == 1.0f ? static_cast<int16_t>(left[i]) : scaled(left[i], g);
         if (ch == 2) {
             samples[i * ch + 1] = g == 1.0f ? static_cast<int16_t>(right[i]) : scaled(right[i], g);
+        }
+        ++i;
+    }
+}
+
+// `frames` frames during which no peak comes: the envelope returns to the
+// ceiling as nextGain() returns it, four frames at a time (their gains from
+// the powers of the release factor) while the gain is below unity; then the
+// frames pass as they came.
+void TruePeakLimiter::release(const float* left, const float* right, int16_t* out, int frames) {
+    const int ch = channels_;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 ceiling = _mm_set1_ps(ceiling_);
+    const __m128 powers = _mm_loadu_ps(releasePowers_.data());
+    while (env_ != ceiling_ && frames - i >= 4) {
+        const __m128 excess = _mm_mul_ps(_mm_set1_ps(excess_), powers);
+        const __m128 env = _mm_add_ps(ceiling, excess);
+        // A frame whose gain is unity in all but name: the steps below take it.
+        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(excess, _mm_set1_ps(65536.0f)), env)) != 0) {
+            break;
+        }
+        const __m128 gain = _mm_div_ps(ceiling, env);
+        const __m128i l = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(left + i), gain));
+        if (ch == 2) {
+            const __m128i r = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(right + i), gain));
+            const __m128i both =
+                _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), both);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(l, l));
+        }
+        alignas(16) float last[4];
+        _mm_store_ps(last, excess);
+        excess_ = last[3];
+        env_ = ceiling_ + excess_;
+        i += 4;
+    }
+#endif
+    for (; i < frames && env_ != ceiling_; ++i) {
+        const float g = nextGain(0.0f);
+        out[i * ch] = g == 1.0f ? static_cast<int16_t>(left[i]) : scaled(left[i], g);
+        if (ch == 2) {
+            out[i * ch + 1] = g == 1.0f ? static_cast<int16_t>(right[i]) : scaled(right[i], g);
+        }
+    }
+    for (; i < frames; ++i) {
+        out[i * ch] = static_cast<int16_t>(left[i]);
+        if (ch == 2) {
+            out[i * ch + 1] = static_cast<int16_t>(right[i]);
         }
     }
 }

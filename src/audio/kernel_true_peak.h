@@ -61,11 +61,13 @@ class TruePeakLimiter {
     void levels(int frames);
     float nextGain(float level);
     void output(int16_t* samples, int frames);
+    void release(const float* left, const float* right, int16_t* out, int frames);
 
     int channels_;
     float ceiling_;  // in 16-bit units
     float gate_;     // intervals whose two ends are both under it are skipped
     float release_;
+    std::array<float, 4> releasePowers_{};  // release_ to the powers 1..4
     // The interpolator's taps, folded by the phases' symmetry (see groupPeaks()).
     std::array<float, kTaps / 2 * kPhases> taps_{};
     // Planar samples (kCarry frames kept, then the call's frames), each
@@ -80,6 +82,7 @@ class TruePeakLimiter {
     // The envelope: the level the gain divides the ceiling by, the level the
     // ramp heads for, its step per frame and the frames it still holds.
     float env_;
+    float excess_ = 0.0f;  // env_ - ceiling_ as the release decays it
     float target_;
     float step_ = 0.0f;
     int hold_ = 0;

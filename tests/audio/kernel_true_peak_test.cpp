@@ -102,9 +102,13 @@ TEST(TruePeakLimiter, DetectsThePeaksBetweenSamplesAsAnIndependentMeterDoes) {
         int loudChannel;  // the other channel stays silent; -1: both, mono
     };
     const Case cases[] = {
-        {11025, std::numbers::pi / 4, 0},  {11025, std::numbers::pi / 8, 1},
-        {11025, 3 * std::numbers::pi / 8, 0}, {7000, 0.3, 1},
-        {3000, 1.1, 0},  {15000, 2.0, -1},   {19000, 0.7, 1},
+        {11025, std::numbers::pi / 4, 0},
+        {11025, std::numbers::pi / 8, 1},
+        {11025, 3 * std::numbers::pi / 8, 0},
+        {7000, 0.3, 1},
+        {3000, 1.1, 0},
+        {15000, 2.0, -1},
+        {19000, 0.7, 1},
     };
     for (const Case& c : cases) {
         const int channels = c.loudChannel < 0 ? 1 : 2;
@@ -117,9 +121,9 @@ TEST(TruePeakLimiter, DetectsThePeaksBetweenSamplesAsAnIndependentMeterDoes) {
         }
         for (size_t i = 0; i < in.size(); ++i)
             asFloat[i] = in[i];
-        const double detected = toDb(TruePeakLimiter::measure(
-                                    asFloat.data(), static_cast<int>(mono.size()), channels) /
-                                32768.0);
+        const double detected =
+            toDb(TruePeakLimiter::measure(asFloat.data(), static_cast<int>(mono.size()), channels) /
+                 32768.0);
         EXPECT_NEAR(detected, toDb(truePeakOf(in, channels)), 0.1)
             << c.hz << " Hz, phase " << c.phase << ", channel " << c.loudChannel;
     }
@@ -138,20 +142,25 @@ TEST(TruePeakLimiter, PassesSignalsUnderItsCeilingUnchangedInEveryChunking) {
 }
 
 TEST(TruePeakLimiter, LowersOnlyAroundThePeaksAndReturnsToUnity) {
-    // Quiet, one loud burst, quiet again: the gain is back at exactly 1 well
-    // after the burst, so the quiet samples come out as they went in.
-    std::vector<int16_t> in = wavfix::music(30000, 2, 0.4);
-    const std::vector<int16_t> burst = sine(11025, 0.966, std::numbers::pi / 4, 2000, 2);
-    std::copy(burst.begin(), burst.end(), in.begin() + 2 * 10000);
-    const std::vector<int16_t> out = limit(in, 2, 2048);
-    const int window = 2 * TruePeakLimiter::latencyFrames();
-    for (size_t i = 0; i < in.size(); ++i) {
-        const bool near = i + window >= 2 * 10000 && i < 2 * (12000 + 44100 / 2);
-        if (!near) {
-            ASSERT_EQ(out[i], in[i]) << i;
+    // Music under the ceiling, one loud burst, the music again: the gain is
+    // back at exactly 1 within a second of the burst, so the music's samples
+    // come out as they went in, also when they are loud (where a gain a hair
+    // under 1 would still move them).
+    for (const double level : {0.4, 0.75}) {
+        std::vector<int16_t> in = wavfix::music(70000, 2, level);
+        ASSERT_LT(toDb(truePeakOf(in, 2)), -1.8) << level;
+        const std::vector<int16_t> burst = sine(11025, 0.966, std::numbers::pi / 4, 2000, 2);
+        std::copy(burst.begin(), burst.end(), in.begin() + 2 * 10000);
+        const std::vector<int16_t> out = limit(in, 2, 2048);
+        const int window = 2 * TruePeakLimiter::latencyFrames();
+        for (size_t i = 0; i < in.size(); ++i) {
+            const bool near = i + window >= 2 * 10000 && i < 2 * (12000 + 44100);
+            if (!near) {
+                ASSERT_EQ(out[i], in[i]) << "level " << level << ", sample " << i;
+            }
         }
+        EXPECT_LT(toDb(truePeakOf(out, 2)), -1.6) << level;
     }
-    EXPECT_LT(toDb(truePeakOf(out, 2)), -1.6);
 }
 
 }  // namespace
