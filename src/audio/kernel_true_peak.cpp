@@ -140,12 +140,13 @@ TruePeakLimiter::TruePeakLimiter(int channels, int sampleRate, float ceiling)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define IZEL_AVX2_CLONE
 #else
-#define IZEL_AVX2_CLONE [[gnu::target_clones("arch=haswell", "default")]]
+#define IZEL_AVX2_CLONE [[gnu::target_clones("avx2", "default")]]
 #endif
 
 // The peaks inside kGroup consecutive intervals of both channels, the first
 // starting at left[0] and right[0], eight intervals side by side (built for AVX2 as well where
-// the processor has it). The phases' symmetry halves the work: the middle
+// the processor has it, whoever made it: "arch=haswell" had matched Intel's
+// processors only). The phases' symmetry halves the work: the middle
 // phase's taps are symmetric, so it needs only the sums S_j of the two samples
 // j taps from either end; the quarter phases are each other's mirror images,
 // so with their taps' even and odd halves E_j and O_j their points are
@@ -176,15 +177,21 @@ IZEL_AVX2_CLONE void groupPeaks(const float* left, const float* right, const flo
             w[c] += m * sum;
         }
     }
+    // Magnitudes and maxima by bit masks: written with ?: the copy without
+    // AVX handled each lane on its own, through memory.
+    typedef int32_t Bits __attribute__((vector_size(sizeof(Lanes))));
+    constexpr int32_t kMagnitude = 0x7fffffff;
     Lanes peak;
     std::memcpy(&peak, peaks, sizeof peak);
     for (int c = 0; c < 2; ++c) {
-        u[c] = u[c] < 0.0f ? -u[c] : u[c];
-        v[c] = v[c] < 0.0f ? -v[c] : v[c];
-        w[c] = w[c] < 0.0f ? -w[c] : w[c];
-        const Lanes quarter = u[c] + v[c];
-        peak = peak > quarter ? peak : quarter;
-        peak = peak > w[c] ? peak : w[c];
+        const Lanes quarter = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(u[c]) & kMagnitude) +
+                              reinterpret_cast<Lanes>(reinterpret_cast<Bits>(v[c]) & kMagnitude);
+        const Lanes middle = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(w[c]) & kMagnitude);
+        for (const Lanes candidate : {quarter, middle}) {
+            const Bits above = candidate > peak;
+            peak = reinterpret_cast<Lanes>((reinterpret_cast<Bits>(candidate) & above) |
+                                           (reinterpret_cast<Bits>(peak) & ~above));
+        }
     }
     std::memcpy(peaks, &peak, sizeof peak);
 }
