@@ -65,16 +65,21 @@ bool anyOfNineAbove(const float* v, float limit) {
 #endif
 }
 
-// level[i] = the largest of own[i], inside[i] and inside[i + 1], i < 8.
-void groupLevels(const float* own, const float* inside, float* level) {
+// level[i] = the largest of own[i], after[i - 1] and after[i], i < 8, where
+// after[-1] is `before`. The vector before the group's first is made in a
+// register, not loaded across the stores that wrote `after` and `before`
+// (a load spanning two stores waits for both to reach the cache).
+void groupLevels(const float* own, float before, const float* after, float* level) {
 #if defined(__SSE2__)
-    for (int i = 0; i < 8; i += 4) {
-        const __m128 around = _mm_max_ps(_mm_loadu_ps(inside + i), _mm_loadu_ps(inside + i + 1));
-        _mm_storeu_ps(level + i, _mm_max_ps(_mm_loadu_ps(own + i), around));
-    }
+    const __m128 afterLow = _mm_loadu_ps(after);
+    const __m128 beforeLow = _mm_or_ps(
+        _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(afterLow), 4)), _mm_set_ss(before));
+    _mm_storeu_ps(level, _mm_max_ps(_mm_loadu_ps(own), _mm_max_ps(beforeLow, afterLow)));
+    const __m128 around = _mm_max_ps(_mm_loadu_ps(after + 3), _mm_loadu_ps(after + 4));
+    _mm_storeu_ps(level + 4, _mm_max_ps(_mm_loadu_ps(own + 4), around));
 #else
     for (int i = 0; i < 8; ++i) {
-        level[i] = std::max(own[i], std::max(inside[i], inside[i + 1]));
+        level[i] = std::max(own[i], std::max(i == 0 ? before : after[i - 1], after[i]));
     }
 #endif
 }
@@ -181,8 +186,7 @@ IZEL_AVX2_CLONE void groupPeaks(const float* left, const float* right, const flo
     // AVX handled each lane on its own, through memory.
     typedef int32_t Bits __attribute__((vector_size(sizeof(Lanes))));
     constexpr int32_t kMagnitude = 0x7fffffff;
-    Lanes peak;
-    std::memcpy(&peak, peaks, sizeof peak);
+    Lanes peak = {};
     for (int c = 0; c < 2; ++c) {
         const Lanes quarter = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(u[c]) & kMagnitude) +
                               reinterpret_cast<Lanes>(reinterpret_cast<Bits>(v[c]) & kMagnitude);
@@ -218,17 +222,21 @@ void TruePeakLimiter::levels(int frames) {
     static_assert(kGroup == 8, "groupPeaks() and anyOfNineAbove() work on eight lanes");
     float inside[kGroup + 1];
     for (int g = first; g < first + frames; g += kGroup) {
-        inside[0] = lastInterval_;
-        std::fill(inside + 1, inside + 1 + kGroup, 0.0f);
-        if (anyOfNineAbove(mag + g, gate_)) {
-            // A mono signal is its own second channel.
-            const float* right = channels_ == 2 ? right_.data() + g : left_.data() + g;
-            groupPeaks(left_.data() + g, right, taps_.data(), inside + 1);
-        }
         const int count = std::min(kGroup, first + frames - g);
+        if (!anyOfNineAbove(mag + g, gate_)) {
+            // Nothing between these samples to look at: the frames' own levels.
+            std::copy(mag + g, mag + g + count, level_.data() + g);
+            level_[g] = std::max(level_[g], lastInterval_);
+            lastInterval_ = 0.0f;
+            continue;
+        }
+        // A mono signal is its own second channel.
+        const float* right = channels_ == 2 ? right_.data() + g : left_.data() + g;
+        groupPeaks(left_.data() + g, right, taps_.data(), inside + 1);
         if (count == kGroup) {
-            groupLevels(mag + g, inside, level_.data() + g);
+            groupLevels(mag + g, lastInterval_, inside + 1, level_.data() + g);
         } else {
+            inside[0] = lastInterval_;
             for (int i = 0; i < count; ++i) {
                 level_[g + i] = std::max(mag[g + i], std::max(inside[i], inside[i + 1]));
             }
