@@ -84,6 +84,53 @@ void groupLevels(const float* own, float before, const float* after, float* leve
 #endif
 }
 
+// Frames of whole-numbered floats back to 16-bit samples, interleaved.
+void toSamples(const float* left, const float* right, int16_t* out, int frames, int channels) {
+    int i = 0;
+    if (channels == 2) {
+#if defined(__SSE2__)
+        for (; i + 4 <= frames; i += 4) {
+            const __m128i l = _mm_cvtps_epi32(_mm_loadu_ps(left + i));
+            const __m128i r = _mm_cvtps_epi32(_mm_loadu_ps(right + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                             _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r)));
+        }
+#endif
+        for (; i < frames; ++i) {
+            out[2 * i] = static_cast<int16_t>(left[i]);
+            out[2 * i + 1] = static_cast<int16_t>(right[i]);
+        }
+        return;
+    }
+    for (; i < frames; ++i) {
+        out[i] = static_cast<int16_t>(left[i]);
+    }
+}
+
+// Interleaved stereo 16-bit samples to planar floats and each frame's larger
+// magnitude.
+void fromStereo(const int16_t* in, float* left, float* right, float* mag, int frames) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16));
+        const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(s, s), 16));
+        const __m128 l = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 r = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, r);
+        _mm_storeu_ps(mag + i, _mm_max_ps(_mm_andnot_ps(sign, l), _mm_andnot_ps(sign, r)));
+    }
+#endif
+    for (; i < frames; ++i) {
+        left[i] = in[2 * i];
+        right[i] = in[2 * i + 1];
+        mag[i] = std::max(std::fabs(left[i]), std::fabs(right[i]));
+    }
+}
+
 // x * g rounded to the nearest 16-bit sample (g < 1, so it fits), as lrint
 // rounds it.
 int16_t scaled(float x, float g) {
@@ -171,6 +218,7 @@ IZEL_AVX2_CLONE void groupPeaks(const float* left, const float* right, const flo
         const float o = odd[j];
         const float m = middle[j];
         const float* x[2] = {left, right};
+#pragma GCC unroll 2
         for (int c = 0; c < 2; ++c) {
             Lanes a;
             Lanes b;
@@ -187,6 +235,7 @@ IZEL_AVX2_CLONE void groupPeaks(const float* left, const float* right, const flo
     typedef int32_t Bits __attribute__((vector_size(sizeof(Lanes))));
     constexpr int32_t kMagnitude = 0x7fffffff;
     Lanes peak = {};
+#pragma GCC unroll 2
     for (int c = 0; c < 2; ++c) {
         const Lanes quarter = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(u[c]) & kMagnitude) +
                               reinterpret_cast<Lanes>(reinterpret_cast<Bits>(v[c]) & kMagnitude);
@@ -287,18 +336,7 @@ void TruePeakLimiter::output(int16_t* samples, int frames) {
     const bool idle = hold_ == 0 && env_ == ceiling_;
     if (idle && largest(level_.data() + firstLevel, frames) <= ceiling_) {
         // Nothing to lower: the frames pass as they came.
-        const float* left = left_.data() + firstOut;
-        const float* right = right_.data() + firstOut;
-        if (ch == 2) {
-            for (int i = 0; i < frames; ++i) {
-                samples[2 * i] = static_cast<int16_t>(left[i]);
-                samples[2 * i + 1] = static_cast<int16_t>(right[i]);
-            }
-        } else {
-            for (int i = 0; i < frames; ++i) {
-                samples[i] = static_cast<int16_t>(left[i]);
-            }
-        }
+        toSamples(left_.data() + firstOut, right_.data() + firstOut, samples, frames, ch);
         return;
     }
     const float* left = left_.data() + firstOut;
@@ -365,12 +403,7 @@ void TruePeakLimiter::release(const float* left, const float* right, int16_t* ou
             out[i * ch + 1] = g == 1.0f ? static_cast<int16_t>(right[i]) : scaled(right[i], g);
         }
     }
-    for (; i < frames; ++i) {
-        out[i * ch] = static_cast<int16_t>(left[i]);
-        if (ch == 2) {
-            out[i * ch + 1] = static_cast<int16_t>(right[i]);
-        }
-    }
+    toSamples(left + i, right + i, out + i * ch, frames - i, ch);
 }
 
 int TruePeakLimiter::process(int16_t* samples, int frames) {
@@ -389,11 +422,7 @@ int TruePeakLimiter::process(int16_t* samples, int frames) {
     float* right = right_.data() + kCarry;
     float* mag = magnitude_.data() + kCarry;
     if (ch == 2) {
-        for (int i = 0; i < frames; ++i) {
-            left[i] = samples[2 * i];
-            right[i] = samples[2 * i + 1];
-            mag[i] = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        }
+        fromStereo(samples, left, right, mag, frames);
     } else {
         for (int i = 0; i < frames; ++i) {
             left[i] = samples[i];
