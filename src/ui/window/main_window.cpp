@@ -1,5 +1,6 @@
 #include "ui/window/main_window.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -67,12 +68,22 @@ bool dragsWindow(int region) {
            region == MAIN_REGION_EDGE_RIGHT;
 }
 
+// A screen reader meets the window as a window (a frame), not as the plain
+// panel Qt makes of a widget class it does not know.
+QAccessibleInterface* windowAccessible(const QString& key, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (key != QLatin1String("MainWindow") || widget == nullptr || !widget->isWindow())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(ZelgState& ui) : QWidget(nullptr), ui_(ui) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("iZEL"));
+    QAccessible::installFactory(windowAccessible);  // once: Qt keeps each factory once
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     detailsList_ = new DetailsList(this);

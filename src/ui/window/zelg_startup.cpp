@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -126,9 +127,16 @@ bool initMainSkin(ZelgState& ui) {
     if (itunesZelpGetFolder(FOLDER_SKINS, skins) != OKAY)
         return false;
     QString failure;
-    if (ui.mainWindow->loadMainSkin(QString::fromStdString(skins),
-                                    QString::fromLatin1(kDefaultSkinName), &failure))
+    const QString name = QString::fromLatin1(kDefaultSkinName);
+    if (ui.mainWindow->loadMainSkin(QString::fromStdString(skins), name, &failure))
         return true;
+    // A definition that is missing or of another version fails without a
+    // message: the start still names the file it could not use.
+    if (failure.isEmpty())
+        failure = QStringLiteral("%1:\n   %2")
+                      .arg(QString::fromUtf8(kMainSkinDefinitionFailed),
+                           QDir(skinMainFolder(QString::fromStdString(skins), name))
+                               .filePath(QString::fromUtf8(kSkinDefinitionFile)));
     ui.startFailure = failure.toStdString();
     return false;
 }

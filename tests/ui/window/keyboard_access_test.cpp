@@ -162,6 +162,8 @@ TEST_F(KeyboardTest, TheAccessibleTreeNamesEveryControl) {
         << statusLines().toStdString();
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window.get());
     ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->role(), QAccessible::Window);
+    EXPECT_EQ(root->text(QAccessible::Name), "iZEL");
     std::map<QString, QAccessibleInterface*> byName;
     std::vector<QString> texts;
     for (int i = 0; i < root->childCount(); ++i) {

@@ -196,6 +196,19 @@ TEST_F(StartupTest, AFailedStartShowsOneBoxWithTheMessageWindowsTexts) {
     EXPECT_EQ(ui.messageWindow, nullptr);
 }
 
+// A skin without its definition file (or of another version) names the
+// file it could not use rather than failing with an empty reason.
+TEST_F(StartupTest, ASkinWithoutItsDefinitionNamesTheFile) {
+    const auto definition = share / "Skins" / "default_iZEL" / "main" / "skin_definition.txt";
+    ASSERT_TRUE(std::filesystem::remove(definition));
+    ModalCatcher boxes;
+    EXPECT_FALSE(start());
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0],
+              "iZEL execution failed.\n\nUnable to read main skin definition file.:\n   " +
+                  QString::fromStdString(definition.string()));
+}
+
 TEST_F(StartupTest, AMissingSkinFailsTheStartWithItsMessage) {
     std::filesystem::remove(share / "Skins" / "default_iZEL" / "main" / "stop_active.bmp");
     saveWindowPosition(nullptr, 7, 8);
