@@ -94,7 +94,8 @@ double msSinceProcessStart() {
     const double startTicks = std::strtod(field.c_str(), nullptr);
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    const double nowMs =
+        static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
     return nowMs - startTicks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
@@ -337,6 +338,18 @@ bool waitForAnalysis(ZelpEngine* engine, int count) {
     return false;
 }
 
+// After the watcher's next pass, its results hold no song.
+bool waitForNoSelection(ZelpEngine* engine) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < end) {
+        if (engine->analysing.load() == 0 && engine->selectionCount.load() == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 void ticks(ZelgState& ui, const char* what, int n) {
     std::vector<double> wall, cpu;
     const Stretch all;
@@ -375,8 +388,12 @@ int measure(int argc, char** argv) {
         return 1;
     }
     std::printf("library %d\n", libraryCount(*host));
-    // The first pass over the empty selection, then its results taken.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The host gives back the selection it had when it last quit (an earlier
+    // run's): start from none, and take the results of its analysis.
+    if (control->SetSelection({}) != S_OK || !waitForNoSelection(ui.engine)) {
+        std::fprintf(stderr, "izel_window_bench: the selection could not be emptied\n");
+        return 1;
+    }
     itunesZelgOnTimer(ui);
     // Every step of a tick answers true here; a tick that ends at a failing
     // step would be cheaper than a real one.
@@ -419,10 +436,13 @@ int measure(int argc, char** argv) {
         list->viewport()->repaint();
         const Spent painted = spentSince(paint);
         const QString top = list->text(0, 0);
-        const QString expected = odd ? QStringLiteral("Song 001000") : QStringLiteral("Song 000000");
-        std::printf("refill %d rows %d top \"%s\" analysis_wait_ms %.0f refill_ms %.2f cpu %.2f paint_ms %.2f\n",
-                    round, list->rowCount(), top.toStdString().c_str(), analysed, refilled.wall,
-                    refilled.process, painted.wall);
+        const QString expected =
+            odd ? QStringLiteral("Song 001000") : QStringLiteral("Song 000000");
+        std::printf(
+            "refill %d rows %d top \"%s\" analysis_wait_ms %.0f refill_ms %.2f cpu %.2f paint_ms "
+            "%.2f\n",
+            round, list->rowCount(), top.toStdString().c_str(), analysed, refilled.wall,
+            refilled.process, painted.wall);
         // A round in which the list did not show the new songs is left out.
         if (!ok || list->rowCount() != 1000 || top != expected)
             continue;

@@ -29,7 +29,8 @@ for tool in g++ pkg-config; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [ -d "$share/Skins/default_iZEL" ] || { echo "no default skin in $share (build the izel target)" >&2; exit 1; }
-libs=("$build/src/ui/window/libizel_window.a" "$build/src/ui/skin/libizel_skin.a"
+libs=("$build/src/ui/window/libizel_window.a" "$build/src/ui/dialogs/libizel_ui_dialogs.a"
+      "$build/src/ui/skin/libizel_skin.a"
       "$build/src/ui/hostwindow/libizel_ui_hostwindow.a" "$build/src/ui/text/libizel_ui_text.a"
       "$build/src/engine/libizel_engine.a" "$build/src/host/libizel_host.a"
       "$build/src/tags/libizel_tags.a" "$build/src/audio/libizel_audio.a"

@@ -7,7 +7,9 @@ ZelgState::ZelgState() = default;
 
 ZelgState::~ZelgState() {
     // Shutdown joins the watcher; a state dropped without it (a test, a
-    // start that never got so far) must not end the process.
+    // start that never got so far, a driver giving up) must neither end the
+    // process nor wait for ever: the thread ends after its current pass.
+    watcherRunning.store(0);
     if (watcher.joinable())
         watcher.join();
 }
