@@ -104,22 +104,38 @@ DetailsList::Row DetailsList::rowAt(int row) const {
 
 void DetailsList::showRow(int row, const Row& shown) {
     const bool skipped = !shown.skipReason.isEmpty();
-    const QString tip = skipped ? QStringLiteral("Skipped: ") + shown.skipReason : QString();
-    QColor colour = palette().color(QPalette::Text);
-    if (skipped)
-        colour.setAlpha(140);
     const QString texts[] = {shown.title, shown.artist};
     for (int c = 0; c < kColumns; ++c) {
         QTableWidgetItem* cell = item(row, c);
         cell->setText(texts[c]);
-        cell->setData(kSkipReasonRole, shown.skipReason);
-        cell->setToolTip(tip);
-        cell->setData(Qt::AccessibleDescriptionRole, tip);
-        cell->setForeground(colour);
-        QFont font = cell->font();
-        font.setItalic(skipped);
-        cell->setFont(font);
+        // Most rows are songs to enhance, in the list's own look: only a cell
+        // that showed a skipped song before needs its marks taken off.
+        if (skipped)
+            markSkipped(*cell, shown.skipReason);
+        else if (cell->data(kSkipReasonRole).isValid())
+            unmarkSkipped(*cell);
     }
+}
+
+// A skipped song's cell: dimmed, in italics, its reason as tooltip and as
+// the description a screen reader reads.
+void DetailsList::markSkipped(QTableWidgetItem& cell, const QString& reason) const {
+    const QString tip = QStringLiteral("Skipped: ") + reason;
+    QColor colour = palette().color(QPalette::Text);
+    colour.setAlpha(140);
+    cell.setData(kSkipReasonRole, reason);
+    cell.setToolTip(tip);
+    cell.setData(Qt::AccessibleDescriptionRole, tip);
+    cell.setForeground(colour);
+    QFont font = cell.font();
+    font.setItalic(true);
+    cell.setFont(font);
+}
+
+void DetailsList::unmarkSkipped(QTableWidgetItem& cell) {
+    for (int role : {kSkipReasonRole, int(Qt::ToolTipRole), int(Qt::AccessibleDescriptionRole),
+                     int(Qt::ForegroundRole), int(Qt::FontRole)})
+        cell.setData(role, QVariant());
 }
 
 void DetailsList::sortNow() {

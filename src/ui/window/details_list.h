@@ -49,6 +49,8 @@ class DetailsList : public QTableWidget {
     void sortNow();
     Row rowAt(int row) const;
     void showRow(int row, const Row& shown);
+    void markSkipped(QTableWidgetItem& cell, const QString& reason) const;
+    static void unmarkSkipped(QTableWidgetItem& cell);
 
     int sortColumn_ = 0;
     std::array<SortDirection, 2> directions_ = {SORT_NONE, SORT_NONE};

@@ -296,6 +296,27 @@ TEST_F(MainWindowTest, DetailsListShowsTheSongsToEnhanceSortedByHeader) {
     EXPECT_TRUE(list->selectedItems().isEmpty());
 }
 
+// A cell that showed a skipped song and then shows a song to enhance (the
+// sort moves rows into other cells) loses every mark of the skipped one.
+TEST(DetailsListMarks, ACellTakesTheMarksOfTheSongItShows) {
+    DetailsList list(nullptr);
+    list.refill({{"Zed", "Artist Zed", "file missing"}, {"Alpha", "Artist Alpha", ""}});
+    ASSERT_EQ(list.text(0, 0), "Alpha");
+    for (int c = 0; c < 2; ++c) {
+        const QTableWidgetItem* shown = list.item(0, c);
+        EXPECT_TRUE(shown->toolTip().isEmpty()) << c;
+        EXPECT_FALSE(shown->font().italic()) << c;
+        EXPECT_FALSE(shown->data(Qt::ForegroundRole).isValid()) << c;
+        EXPECT_TRUE(shown->data(Qt::AccessibleDescriptionRole).toString().isEmpty()) << c;
+        const QTableWidgetItem* skipped = list.item(1, c);
+        EXPECT_EQ(skipped->toolTip(), "Skipped: file missing") << c;
+        EXPECT_TRUE(skipped->font().italic()) << c;
+        EXPECT_EQ(skipped->foreground().color().alpha(), 140) << c;
+    }
+    EXPECT_EQ(list.skipReason(0), "");
+    EXPECT_EQ(list.skipReason(1), "file missing");
+}
+
 TEST(DetailsListCompare, UpperCaseOverTheFirst512Characters) {
     EXPECT_EQ(compareListTexts("abc", "ABC"), 0);
     EXPECT_LT(compareListTexts("abc", "abd"), 0);
