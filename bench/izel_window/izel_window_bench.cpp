@@ -462,6 +462,9 @@ int measure(int argc, char** argv) {
     itunesZelgOnTimer(ui);
     ticks(ui, "1000_selected", 2000);
 
+    // The host keeps its selection for its next start: the start-up figures
+    // that follow are taken with nothing selected, as a first start has it.
+    control->SetSelection({});
     itunesZelgShutdown(ui);
     QApplication::processEvents();
     return 0;
