@@ -325,29 +325,25 @@ std::vector<std::shared_ptr<IITTrack>> libraryTracks(IiTunes& app, int from, int
     return out;
 }
 
-// Waits until the watcher thread has published the analysis of a new
-// selection (with the window's timer stopped nobody else takes the flag).
-bool waitForAnalysis(ZelpEngine* engine, int count) {
+// Waits (at most a minute) until the watcher is between passes and its
+// published results hold `count` songs; `fresh` also asks for results not
+// yet taken (with the window's timer stopped nobody else takes the flag).
+bool waitForAnalysis(ZelpEngine* engine, int count, bool fresh = true) {
     const auto end = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < end) {
-        if (engine->analysing.load() == 0 && engine->selectionChanged.load() != 0 &&
-            engine->selectionCount.load() == count && engine->analysing.load() == 0)
+        if (engine->analysing.load() == 0 && engine->selectionCount.load() == count &&
+            (!fresh || engine->selectionChanged.load() != 0) && engine->analysing.load() == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
 }
 
-// After the watcher's next pass, its results hold no song.
+// After the watcher's next pass, its results hold no song (an empty
+// selection may be no change at all, so no fresh results are asked for).
 bool waitForNoSelection(ZelpEngine* engine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < end) {
-        if (engine->analysing.load() == 0 && engine->selectionCount.load() == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return waitForAnalysis(engine, 0, false);
 }
 
 void ticks(ZelgState& ui, const char* what, int n) {
