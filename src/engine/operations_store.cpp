@@ -1,11 +1,8 @@
 #include "engine/operations_store.h"
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 
 #include "engine/engine_trace.h"
 #include "engine/fault_points.h"
@@ -37,79 +34,26 @@ void reportStatementError(ZelpEngine* engine, const char* message) {
                           (message != nullptr ? message : "") + "\n");
 }
 
-// Keeps one result row: all seven columns when collecting rows, else the
-// first column.
-void keepRow(OperationsResults& results, bool collectRows, int columnCount,
-             const char* const* values) {
-    auto valueAt = [&](int i) -> std::string {
-        return i < columnCount && values[i] != nullptr ? std::string(values[i]) : std::string();
+// The statement trace: each statement as it runs, when the trace log is on.
+OperationsDatabase::StatementTrace statementTrace(ZelpEngine* engine) {
+    if (engine->traceOn == nullptr)
+        return {};
+    return [engine](const std::string& statement) {
+        zelpTrace(engine, "itunesZelpSqlite_exec: Executing: " + statement);
     };
-    if (collectRows) {
-        for (int i = 0; i < kOperationsColumnCount; ++i)
-            results.columns[static_cast<std::size_t>(i)].push_back(valueAt(i));
-        ++results.rowCount;
-    } else {
-        results.firstColumn.push_back(valueAt(0));
-        ++results.firstColumnCount;
-    }
-}
-
-struct ExecTarget {
-    OperationsResults* results;
-    bool collectRows;
-};
-
-int keepRowCallback(void* target, int columnCount, char** values, char** /*names*/) {
-    auto* t = static_cast<ExecTarget*>(target);
-    keepRow(*t->results, t->collectRows, columnCount, values);
-    return 0;
 }
 
 // Runs one statement whose outside values are bound as parameters, never
 // written into the statement text: a quote in a song's title cannot change
 // the statement, and the values are stored exactly as given. The values are
 // bound as text, as the table has always stored them ('1', '0', ...).
-int runBound(ZelpEngine* engine, const char* statement, const std::vector<std::string>& values) {
-    engine->operationsResults.clear();
-    if (engine->operationsDb == nullptr) {
-        reportStatementError(engine, "the operations database is not open");
+int runBound(ZelpEngine* engine, const std::string& statement,
+             const std::vector<std::string>& values) {
+    std::string error;
+    if (!engine->operations.runBound(statement, values, statementTrace(engine), error)) {
+        reportStatementError(engine, error.c_str());
         return NOT_OKAY;
     }
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(engine->operationsDb, statement, -1, &prepared, nullptr) != SQLITE_OK) {
-        reportStatementError(engine, sqlite3_errmsg(engine->operationsDb));
-        sqlite3_finalize(prepared);
-        return NOT_OKAY;
-    }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (sqlite3_bind_text(prepared, static_cast<int>(i + 1), values[i].c_str(),
-                              static_cast<int>(values[i].size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-            reportStatementError(engine, sqlite3_errmsg(engine->operationsDb));
-            sqlite3_finalize(prepared);
-            return NOT_OKAY;
-        }
-    }
-    if (engine->traceOn != nullptr) {
-        char* expanded = sqlite3_expanded_sql(prepared);
-        zelpTrace(engine, std::string("itunesZelpSqlite_exec: Executing: ") +
-                              (expanded != nullptr ? expanded : statement));
-        sqlite3_free(expanded);
-    }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
-        const int columnCount = sqlite3_column_count(prepared);
-        std::vector<const char*> row(static_cast<std::size_t>(columnCount));
-        for (int i = 0; i < columnCount; ++i)
-            row[static_cast<std::size_t>(i)] =
-                reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
-        keepRow(engine->operationsResults, false, columnCount, row.data());
-    }
-    if (rc != SQLITE_DONE) {
-        reportStatementError(engine, sqlite3_errmsg(engine->operationsDb));
-        sqlite3_finalize(prepared);
-        return NOT_OKAY;
-    }
-    sqlite3_finalize(prepared);
     return OKAY;
 }
 
@@ -118,8 +62,7 @@ int insertRow(ZelpEngine* engine, const std::string& originalPath, const std::st
               const std::string& artist, const std::string& album) {
     const std::string statement =
         std::string("INSERT INTO ") + kOperationsTable + " VALUES(?, ?, ?, ?, ?, ?, ?)";
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
-    return runBound(engine, statement.c_str(),
+    return runBound(engine, statement,
                     {originalPath, enhancedPath, std::to_string(operationType),
                      std::to_string(operationNumber), name, artist, album});
 }
@@ -145,7 +88,7 @@ int selectAllRows(ZelpEngine* engine, OperationsResults& rows) {
     const std::string statement = std::string("SELECT * FROM ") + kOperationsTable;
     if (itunesZelpSqlite_exec(engine, statement, 1) != OKAY)
         return NOT_OKAY;
-    rows = engine->operationsResults;
+    rows = engine->operations.results();
     return OKAY;
 }
 
@@ -158,20 +101,11 @@ int deleteAllRows(ZelpEngine* engine) {
 int itunesZelpSqlite_exec(ZelpEngine* engine, const std::string& statement, int collectRows) {
     if (engine == nullptr)
         return NOT_OKAY;
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
-    engine->operationsResults.clear();
+    // Traced whether or not the database is open.
     zelpTrace(engine, "itunesZelpSqlite_exec: Executing: " + statement);
-    if (engine->operationsDb == nullptr) {
-        reportStatementError(engine, "the operations database is not open");
-        return NOT_OKAY;
-    }
-    ExecTarget target{&engine->operationsResults, collectRows == 1};
-    char* message = nullptr;
-    if (sqlite3_exec(engine->operationsDb, statement.c_str(), keepRowCallback, &target, &message) !=
-        SQLITE_OK) {
-        reportStatementError(engine,
-                             message != nullptr ? message : sqlite3_errmsg(engine->operationsDb));
-        sqlite3_free(message);
+    std::string error;
+    if (!engine->operations.exec(statement, collectRows == 1, {}, error)) {
+        reportStatementError(engine, error.c_str());
         return NOT_OKAY;
     }
     return OKAY;
@@ -180,8 +114,8 @@ int itunesZelpSqlite_exec(ZelpEngine* engine, const std::string& statement, int 
 int itunesZelpOperationsOpen(ZelpEngine* engine) {
     if (engine == nullptr)
         return NOT_OKAY;
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
-    if (engine->operationsDb != nullptr)
+    auto hold = engine->operations.hold();
+    if (engine->operations.isOpen())
         return OKAY;
     std::string folder;
     if (itunesZelpGetFolder(FOLDER_DATA, folder) != OKAY)
@@ -189,30 +123,16 @@ int itunesZelpOperationsOpen(ZelpEngine* engine) {
     int created = 0;
     if (fileCreateFolderPath_Wide(folder, created, engine->traceWriter) != OKAY || !created)
         return NOT_OKAY;
-    const std::string path = folder + "/" + kDatabaseName;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        errorLine(engine, std::string("Can't open database: ") +
-                              (db != nullptr ? sqlite3_errmsg(db) : "out of memory") + "\n");
-        sqlite3_close(db);
-        return NOT_OKAY;
-    }
-    engine->operationsDb = db;
-    std::string create = std::string("CREATE TABLE IF NOT EXISTS ") + kOperationsTable + " (";
-    const char* types[kOperationsColumnCount] = {"TEXT", "TEXT", "CHAR", "INT",
-                                                 "TEXT", "TEXT", "TEXT"};
-    for (int i = 0; i < kOperationsColumnCount; ++i) {
-        create += std::string(i == 0 ? "" : ", ") +
-                  kOperationsColumns[static_cast<std::size_t>(i)] + " " + types[i] + " NOT NULL";
-    }
-    create += ")";
-    // A file that is not a database opens without complaint and fails here;
-    // the store is then unusable, so the open fails too.
-    if (itunesZelpSqlite_exec(engine, create, 0) != OKAY) {
-        sqlite3_close(db);
-        engine->operationsDb = nullptr;
+    std::string openError, statementError;
+    if (!engine->operations.open(folder + "/" + kDatabaseName, statementTrace(engine), openError,
+                                 statementError)) {
+        // A file that is not a database (or one from a newer schema) opens
+        // without complaint and fails at its first statement; the store is
+        // then unusable, so the open fails too.
+        if (!openError.empty())
+            errorLine(engine, "Can't open database: " + openError + "\n");
+        else
+            reportStatementError(engine, statementError.c_str());
         return NOT_OKAY;
     }
     return OKAY;
@@ -221,16 +141,11 @@ int itunesZelpOperationsOpen(ZelpEngine* engine) {
 int itunesZelpOperationsClose(ZelpEngine* engine) {
     if (engine == nullptr)
         return NOT_OKAY;
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
-    if (engine->operationsDb != nullptr) {
-        if (sqlite3_close(engine->operationsDb) != SQLITE_OK) {
-            errorLine(engine, std::string("Error closing database connection: ") +
-                                  sqlite3_errmsg(engine->operationsDb) + "\n");
-            return NOT_OKAY;
-        }
-        engine->operationsDb = nullptr;
+    std::string error;
+    if (!engine->operations.close(error)) {
+        errorLine(engine, "Error closing database connection: " + error + "\n");
+        return NOT_OKAY;
     }
-    engine->operationsResults.clear();
     return OKAY;
 }
 
@@ -272,10 +187,10 @@ int itunesZelpOperationsIsListed(ZelpEngine* engine, int column, const std::stri
     const std::string statement = std::string("SELECT COUNT(*) FROM ") + kOperationsTable +
                                   " WHERE " + kOperationsColumns[static_cast<size_t>(column)] +
                                   " = ?";
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
-    if (runBound(engine, statement.c_str(), {path}) != OKAY)
+    auto hold = engine->operations.hold();
+    if (runBound(engine, statement, {path}) != OKAY)
         return NOT_OKAY;
-    const OperationsResults& results = engine->operationsResults;
+    const OperationsResults& results = engine->operations.results();
     if (results.firstColumnCount < 1)
         return NOT_OKAY;
     listed = readNumber(results.firstColumn[0]) > 0 ? 1 : 0;
@@ -290,10 +205,10 @@ int itunesZelpOperationsCountBackups(ZelpEngine* engine, int& count) {
                   "SELECT COUNT(*) FROM %s WHERE %s != '' AND %s = '%i'", kOperationsTable,
                   kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH],
                   kOperationsColumns[COLUMN_OPERATION_TYPE], OPERATION_TYPE_REPLACEMENT);
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    auto hold = engine->operations.hold();
     if (itunesZelpSqlite_exec(engine, statement, 0) != OKAY)
         return NOT_OKAY;
-    const OperationsResults& results = engine->operationsResults;
+    const OperationsResults& results = engine->operations.results();
     if (results.firstColumnCount < 1)
         return NOT_OKAY;
     const long value = readNumber(results.firstColumn[0]);
@@ -311,7 +226,7 @@ namespace {
 // instead of being emptied out of the table unseen.
 template <typename Act>
 int forEachBackupThenEmpty(ZelpEngine* engine, Act act) {
-    std::lock_guard<std::recursive_mutex> lock(engine->operationsMutex);
+    auto hold = engine->operations.hold();
     OperationsResults rows;
     if (selectAllRows(engine, rows) != OKAY)
         return NOT_OKAY;
@@ -335,15 +250,14 @@ std::string replacementRowWhere() {
 int deleteReplacementRow(ZelpEngine* engine, const std::string& path) {
     const std::string statement =
         std::string("DELETE FROM ") + kOperationsTable + replacementRowWhere();
-    return runBound(engine, statement.c_str(), {path, std::to_string(OPERATION_TYPE_REPLACEMENT)});
+    return runBound(engine, statement, {path, std::to_string(OPERATION_TYPE_REPLACEMENT)});
 }
 
 int moveReplacementRow(ZelpEngine* engine, const std::string& from, const std::string& to) {
     const std::string statement = std::string("UPDATE ") + kOperationsTable + " SET " +
                                   kOperationsColumns[COLUMN_ORIGINAL_SONG_FULLPATH] + " = ?" +
                                   replacementRowWhere();
-    return runBound(engine, statement.c_str(),
-                    {to, from, std::to_string(OPERATION_TYPE_REPLACEMENT)});
+    return runBound(engine, statement, {to, from, std::to_string(OPERATION_TYPE_REPLACEMENT)});
 }
 
 // A row's file that already has its playable name back ("....mp3" or

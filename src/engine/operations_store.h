@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/operations_database.h"
 #include "host/host_types.h"
 
 struct ZelpEngine;
@@ -13,11 +14,10 @@ struct ZelpEngine;
 // originals were backed up are what the user later restores or deletes.
 //
 // The worker inserts rows during a run while restore and delete run on the
-// user-interface thread; every statement, and restore and delete as a whole,
-// run under the engine's operationsMutex, which also guards the results.
+// user-interface thread; every statement runs under the database's lock, and
+// restore and delete hold it as a whole.
 
 inline constexpr const char* kOperationsTable = "operations";
-inline constexpr int kOperationsColumnCount = 7;
 // Column names in table order.
 inline constexpr std::array<const char*, kOperationsColumnCount> kOperationsColumns = {
     "original_song_fullpath",
@@ -42,25 +42,6 @@ enum OperationsColumn {
 // Operation types as stored.
 inline constexpr int OPERATION_TYPE_COPY = 0;
 inline constexpr int OPERATION_TYPE_REPLACEMENT = 1;
-
-// The results of the last statement, kept until the next one or the close.
-struct OperationsResults {
-    // "SELECT * FROM operations": one vector per column, in table order, all
-    // of rowCount entries.
-    std::array<std::vector<std::string>, kOperationsColumnCount> columns;
-    int rowCount = 0;
-    // Any other statement: the first column of every result row.
-    std::vector<std::string> firstColumn;
-    int firstColumnCount = 0;
-
-    void clear() {
-        for (auto& column : columns)
-            column.clear();
-        rowCount = 0;
-        firstColumn.clear();
-        firstColumnCount = 0;
-    }
-};
 
 // Creates the data folder (every missing level), opens izel.db and creates
 // the table when it does not exist. A database that cannot be opened writes

@@ -17,7 +17,6 @@
 class CSlout;
 class MessageWindow;
 struct ItunesSdkContext;
-struct sqlite3;
 
 // The state of the engine's processing run.
 enum ZelpProcessState : int32_t { STATE_IDLE = 1, STATE_BUILDING_LIST = 2, STATE_PROCESSING = 3 };
@@ -94,13 +93,8 @@ struct ZelpEngine {
 
     // The host bridge's connection object.
     ItunesSdkContext* host = nullptr;
-    // The operations database (izel.db); null while the store is closed.
-    sqlite3* operationsDb = nullptr;
-    // The results of the last operations statement, kept until the next one.
-    OperationsResults operationsResults;
-    // Held for every operations statement and for a whole restore or delete;
-    // guards operationsDb and operationsResults.
-    std::recursive_mutex operationsMutex;
+    // The operations database (izel.db), its statements and their results.
+    OperationsDatabase operations;
 
     // ---- Processing run ----
     std::atomic<int32_t> state{STATE_IDLE};

@@ -70,7 +70,7 @@ TEST_F(EngineLifecycleTest, PreferencesCarryTheBitWidthFromStartToShutdown) {
     EXPECT_NE(engine->processingFinishedMessage, 0u);
     EXPECT_EQ(engine->state.load(), STATE_IDLE);
     EXPECT_EQ(engine->selectionChanged.load(), 1);
-    EXPECT_NE(engine->operationsDb, nullptr);
+    EXPECT_TRUE(engine->operations.isOpen());
     const EncoderBitRates rates = encoderBitRatesFromFile(prefs);
     EXPECT_EQ(rates.aacKbps, 320);
     EXPECT_EQ(rates.mp3Kbps, 320);

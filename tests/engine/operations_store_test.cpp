@@ -317,7 +317,7 @@ TEST_F(OperationsStoreTest, StatementsKeepTheirResultsUntilTheNextOneAndReportEr
     replaced("Two", "");
     ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
     {
-        const OperationsResults& r = engine.operationsResults;
+        const OperationsResults& r = engine.operations.results();
         ASSERT_EQ(r.rowCount, 2);
         EXPECT_EQ(r.columns[0][0], at("One.mp3b"));
         EXPECT_EQ(r.columns[0][1], "");
@@ -325,12 +325,12 @@ TEST_F(OperationsStoreTest, StatementsKeepTheirResultsUntilTheNextOneAndReportEr
         EXPECT_EQ(r.firstColumnCount, 0);
     }
     ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT song_name FROM operations", 0), OKAY);
-    EXPECT_EQ(engine.operationsResults.rowCount, 0);
-    EXPECT_EQ(engine.operationsResults.firstColumn,
+    EXPECT_EQ(engine.operations.results().rowCount, 0);
+    EXPECT_EQ(engine.operations.results().firstColumn,
               (std::vector<std::string>{"One / iZEL", "Two / iZEL"}));
 
     EXPECT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM nowhere", 1), NOT_OKAY);
-    EXPECT_EQ(engine.operationsResults.firstColumnCount, 0);
+    EXPECT_EQ(engine.operations.results().firstColumnCount, 0);
     EXPECT_TRUE(trace.has("itunesZelpSqlite_exec: Executing: SELECT * FROM nowhere"));
     EXPECT_TRUE(trace.has("iTunesZelpSqlite_exec: Error executing SQL: no such table: nowhere\n"));
 }
@@ -377,15 +377,73 @@ TEST(OperationsStoreOpen, FailuresToOpenAreReported) {
     fs::create_directories(db);  // a folder where the database belongs
     EXPECT_EQ(itunesZelpOperationsOpen(&engine), NOT_OKAY);
     EXPECT_TRUE(trace.has("Can't open database: "));
-    EXPECT_EQ(engine.operationsDb, nullptr);
+    EXPECT_FALSE(engine.operations.isOpen());
 
     fs::remove(db);
     sandbox.writeFile(db, std::string(4096, 'x'));  // not a database
     EXPECT_EQ(itunesZelpOperationsOpen(&engine), NOT_OKAY);
     EXPECT_TRUE(trace.has("iTunesZelpSqlite_exec: Error executing SQL: file is not a database"));
-    EXPECT_EQ(engine.operationsDb, nullptr);
+    EXPECT_FALSE(engine.operations.isOpen());
     int count = 0;
     EXPECT_EQ(itunesZelpOperationsCountBackups(&engine, count), NOT_OKAY);
     EXPECT_EQ(itunesZelpOperationsClose(&engine), OKAY);
     EXPECT_EQ(itunesZelpOperationsOpen(nullptr), NOT_OKAY);
+}
+
+namespace {
+
+// Runs statements on izel.db as another program would; answers the file's
+// schema version.
+int rawDatabase(const fs::path& db, const std::string& statements) {
+    sqlite3* handle = nullptr;
+    EXPECT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(handle);
+    return version;
+}
+
+}  // namespace
+
+// A file from before the schema was numbered reads as the first version and
+// keeps its rows; a file from a newer schema is refused and left as it is.
+TEST(OperationsStoreOpen, TheSchemaIsVersionedAndOlderFilesAreKept) {
+    SettingsSandbox sandbox;
+    RecordingTrace trace;
+    ZelpEngine engine;
+    engine.traceWriter = &trace;
+    ASSERT_EQ(itunesZelpSettingsWriteValue(SETTINGS_KEY_TOP_FOLDER, "",
+                                           (sandbox.root() / "share").string()),
+              OKAY);
+    const fs::path db = databasePath(sandbox);
+    fs::create_directories(db.parent_path());
+    const int unnumbered = rawDatabase(
+        db,
+        "CREATE TABLE operations (original_song_fullpath TEXT NOT NULL, "
+        "enhanced_song_fullpath TEXT NOT NULL, operation_type CHAR NOT NULL, "
+        "operation_number INT NOT NULL, song_name TEXT NOT NULL, song_artist TEXT NOT NULL, "
+        "song_album TEXT NOT NULL);"
+        "INSERT INTO operations VALUES('/m/Old.mp3b', '/m/Old iZEL.mp3', '1', '3', 'Old', 'A', "
+        "'B');");
+    ASSERT_EQ(unnumbered, 0);
+
+    ASSERT_EQ(itunesZelpOperationsOpen(&engine), OKAY);
+    int count = 0;
+    EXPECT_EQ(itunesZelpOperationsCountBackups(&engine, count), OKAY);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(itunesZelpOperationsClose(&engine), OKAY);
+    EXPECT_EQ(rawDatabase(db, ""), OperationsDatabase::schemaVersion());
+
+    const int newer = OperationsDatabase::schemaVersion() + 1;
+    rawDatabase(db, "PRAGMA user_version = " + std::to_string(newer));
+    EXPECT_EQ(itunesZelpOperationsOpen(&engine), NOT_OKAY);
+    EXPECT_TRUE(trace.has("newer than this program knows"));
+    EXPECT_FALSE(engine.operations.isOpen());
+    EXPECT_EQ(rawDatabase(db, ""), newer);
+    EXPECT_EQ(readTable(db).rows.size(), 1u);
 }

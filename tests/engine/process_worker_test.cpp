@@ -59,7 +59,7 @@ TEST_F(ProcessWorkerTest, ASelectedSongBecomesASignedCopyBesideIt) {
               OKAY);
     EXPECT_EQ(action, 8);  // an enhanced copy with these settings exists
     ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
-    EXPECT_EQ(engine.operationsResults.rowCount, 1);
+    EXPECT_EQ(engine.operations.results().rowCount, 1);
     // No WAV is left in the host's media folder or the work folder.
     for (const auto& entry : fs::recursive_directory_iterator(sandbox.root()))
         EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
@@ -127,9 +127,9 @@ TEST_F(ProcessWorkerTest, AReplacedSongIsKeptUnderItsBackupName) {
     ASSERT_EQ(itunesZelpOperationsCountBackups(&engine, backups), OKAY);
     EXPECT_EQ(backups, 1);
     ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
-    ASSERT_EQ(engine.operationsResults.rowCount, 1);
-    EXPECT_EQ(engine.operationsResults.columns[0][0], (music / "Old.mp3b").string());
-    EXPECT_EQ(engine.operationsResults.columns[2][0], "1");
+    ASSERT_EQ(engine.operations.results().rowCount, 1);
+    EXPECT_EQ(engine.operations.results().columns[0][0], (music / "Old.mp3b").string());
+    EXPECT_EQ(engine.operations.results().columns[2][0], "1");
 }
 
 TEST_F(ProcessWorkerTest, ACdTrackIsRippedEnhancedAndNeverReplaced) {
@@ -164,8 +164,8 @@ TEST_F(ProcessWorkerTest, ACdTrackIsRippedEnhancedAndNeverReplaced) {
     EXPECT_EQ(fs::path(enhanced).filename(), "Opener iZEL.m4a");
     EXPECT_TRUE(fs::exists(enhanced));
     ASSERT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
-    ASSERT_EQ(engine.operationsResults.rowCount, 1);
-    EXPECT_EQ(engine.operationsResults.columns[2][0], "0");  // recorded as a copy
+    ASSERT_EQ(engine.operations.results().rowCount, 1);
+    EXPECT_EQ(engine.operations.results().columns[2][0], "0");  // recorded as a copy
 
     // The copy stays when the disc goes out; a second run finds nothing left.
     ASSERT_EQ(control->DetachSource(disc), S_OK);

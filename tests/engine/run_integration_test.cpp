@@ -147,7 +147,7 @@ class RunIntegrationTest : public ProcessWorkerTest {
 
     std::vector<OperationRow> operations() {
         EXPECT_EQ(itunesZelpSqlite_exec(&engine, "SELECT * FROM operations", 1), OKAY);
-        const OperationsResults& results = engine.operationsResults;
+        const OperationsResults& results = engine.operations.results();
         std::vector<OperationRow> rows;
         for (int i = 0; i < results.rowCount; ++i) {
             const auto at = static_cast<size_t>(i);
