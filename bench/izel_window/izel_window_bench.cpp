@@ -331,8 +331,9 @@ std::vector<std::shared_ptr<IITTrack>> libraryTracks(IiTunes& app, int from, int
 bool waitForAnalysis(ZelpEngine* engine, int count, bool fresh = true) {
     const auto end = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < end) {
-        if (engine->analysing.load() == 0 && engine->selectionCount.load() == count &&
-            (!fresh || engine->selectionChanged.load() != 0) && engine->analysing.load() == 0)
+        const AnalysedSelection& analysed = engine->selection;
+        if (!analysed.rebuilding() && analysed.songCount() == count &&
+            (!fresh || analysed.changedPending()) && !analysed.rebuilding())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -156,10 +156,7 @@ int itunesZelpShutdown(ZelpEngine*& engine, int quitItunes) {
         engine->lastProcessed = {};
         engine->lastNotProcessed = {};
     }
-    {
-        std::lock_guard<std::mutex> lock(engine->selectionMutex);
-        engine->selectionSnapshot = {};
-    }
+    engine->selection.clear();
     if (engine->patchPreferences != 0) {
         ItunesSdkEngineLink link = prefsLink(engine);
         int done = 0;

@@ -66,15 +66,7 @@ int selectedCandidates(ZelpEngine* engine, std::vector<ProcessListEntry>& candid
     if (itunesSdkGetSelectedSongs(engine->host, selection, count) != OKAY)
         return NOT_OKAY;
     selection.resize(static_cast<size_t>(count));
-    std::lock_guard<std::mutex> lock(engine->selectionMutex);
-    for (const SelectionSnapshotEntry& analysed : engine->selectionSnapshot) {
-        const ProcessListEntry& entry = analysed.song;
-        const bool stillSelected = std::any_of(
-            selection.begin(), selection.end(),
-            [&](const ProcessListEntry& selected) { return selected.ids == entry.ids; });
-        if (stillSelected)
-            candidates.push_back(entry);
-    }
+    candidates = engine->selection.songsAmong(selection);
     return OKAY;
 }
 

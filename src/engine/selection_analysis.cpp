@@ -1,7 +1,5 @@
 #include "engine/selection_analysis.h"
 
-#include <array>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,33 +16,6 @@ namespace {
 // Titles, artists and albums are handed out with at most this many
 // characters.
 constexpr size_t kSongTextMaxChars = 511;
-
-struct SelectionResults {
-    std::vector<SelectionSnapshotEntry> entries;
-    std::array<int32_t, kActionCodeCount> actionCounts{};
-    int32_t toProcess = 0;
-    int32_t notProcessable = 0;
-    int32_t otherFormats = 0;
-};
-
-// Makes `results` the analysed selection, then ends the rebuild: the queries
-// answer again and the user interface is told that there is something new.
-// The flags change under the snapshot's mutex so that no query sees the new
-// snapshot with the old counts.
-void publish(ZelpEngine* engine, SelectionResults&& results) {
-    std::lock_guard<std::mutex> lock(engine->selectionMutex);
-    engine->selectionSnapshot = std::move(results.entries);
-    engine->selectionCount.store(static_cast<int32_t>(engine->selectionSnapshot.size()));
-    engine->toProcessCount.store(results.toProcess);
-    engine->notProcessableCount.store(results.notProcessable);
-    engine->otherFormatsCount.store(results.otherFormats);
-    for (int code = 0; code < kActionCodeCount; ++code)
-        engine->actionCounts[code].store(results.actionCounts[static_cast<size_t>(code)]);
-    engine->analysing.store(0);
-    // Set again after the rebuild: a changed-query that cleared the flag
-    // while the rebuild ran must not hide these results.
-    engine->selectionChanged.store(1);
-}
 
 // The song's title, artist and album, cut to the length handed out; a song
 // the host cannot name stays unnamed (the user interface leaves it out).
@@ -87,7 +58,7 @@ int analyse(ZelpEngine* engine, SelectionResults& results) {
     for (size_t i = 0; i < results.entries.size(); ++i) {
         // A large selection takes a while: a watcher asked to stop (the
         // window is shutting down) gives the pass up between songs.
-        if (engine->watcherStop.load() != 0)
+        if (engine->selection.watcherStopped())
             return NOT_OKAY;
         ProcessListEntry& entry = results.entries[i].song;
         entry.ids = selection[i].ids;
@@ -115,29 +86,14 @@ int analyse(ZelpEngine* engine, SelectionResults& results) {
 // that gives up leaves no results at all rather than half of them; the next
 // pass with songs selected then rebuilds again.
 int rebuild(ZelpEngine* engine) {
-    engine->analysing.store(1);
-    engine->selectionChanged.store(1);
+    engine->selection.beginRebuild();
     SelectionResults results;
     if (analyse(engine, results) != OKAY) {
-        publish(engine, SelectionResults{});
+        engine->selection.publish(SelectionResults{});
         return NOT_OKAY;
     }
-    publish(engine, std::move(results));
+    engine->selection.publish(std::move(results));
     return OKAY;
-}
-
-// True when the selection differs from the analysed one in its length or in
-// any identifier of any song.
-bool differsFromSnapshot(ZelpEngine* engine, const ItunesSdkSongList& selection, int count) {
-    std::lock_guard<std::mutex> lock(engine->selectionMutex);
-    const std::vector<SelectionSnapshotEntry>& snapshot = engine->selectionSnapshot;
-    if (static_cast<size_t>(count) != snapshot.size())
-        return true;
-    for (size_t i = 0; i < snapshot.size(); ++i) {
-        if (!(selection[i].ids == snapshot[i].song.ids))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -155,8 +111,8 @@ int itunesZelpAnalyseSelection(ZelpEngine* engine) {
     // Nothing selected and nothing playing: nothing to enhance. (Keeping the
     // last results would show, and let a run enhance, songs that are no
     // longer selected.)
-    if (differsFromSnapshot(engine, selection, count)) {
-        engine->selectionSerial.fetch_add(1);
+    if (engine->selection.differsFrom(selection, count)) {
+        engine->selection.nextSerial();
         return rebuild(engine);
     }
     return OKAY;
@@ -166,9 +122,7 @@ int itunesZelpSelectionChanged(ZelpEngine* engine, int& flag) {
     flag = 0;
     if (engine == nullptr)
         return NOT_OKAY;
-    if (engine->analysing.load() != 0)
-        return OKAY;
-    flag = engine->selectionChanged.exchange(0);
+    flag = engine->selection.takeChanged();
     return OKAY;
 }
 
@@ -176,23 +130,19 @@ int itunesZelpSelectionGetCount(ZelpEngine* engine, int kind, int& count) {
     count = 0;
     if (engine == nullptr)
         return NOT_OKAY;
-    const std::atomic<int32_t>* source = nullptr;
     switch (kind) {
         case SELECTION_COUNT_SELECTED:
-            source = &engine->selectionCount;
-            break;
+            count = engine->selection.songCount();
+            return OKAY;
         case SELECTION_COUNT_TO_PROCESS:
-            source = &engine->toProcessCount;
-            break;
+            count = engine->selection.counts().toProcess;
+            return OKAY;
         case SELECTION_COUNT_NOT_PROCESSABLE:
-            source = &engine->notProcessableCount;
-            break;
+            count = engine->selection.counts().notProcessable;
+            return OKAY;
         default:
             return NOT_OKAY;
     }
-    if (engine->analysing.load() == 0)
-        count = source->load();
-    return OKAY;
 }
 
 int itunesZelpSelectionGetReasonCounts(ZelpEngine* engine, int& count1, int& count2, int& count3,
@@ -201,18 +151,15 @@ int itunesZelpSelectionGetReasonCounts(ZelpEngine* engine, int& count1, int& cou
                                        int& count12, int& count14) {
     int* const counts[] = {&count1, &count2, &count3,  &count4,  &count5,  &count6, &count7,
                            &count8, &count9, &count10, &count11, &count12, &count14};
-    const int codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14};
+    const size_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14};
     for (int* count : counts)
         *count = 0;
     if (engine == nullptr)
         return NOT_OKAY;
-    if (engine->analysing.load() != 0)
-        return OKAY;
-    // Read together, under the snapshot's mutex, so that they belong to one
-    // rebuild.
-    std::lock_guard<std::mutex> lock(engine->selectionMutex);
+    // Read together, so that they belong to one rebuild.
+    const SelectionResults analysed = engine->selection.counts();
     for (size_t i = 0; i < std::size(codes); ++i)
-        *counts[i] = engine->actionCounts[codes[i]].load();
+        *counts[i] = analysed.actionCounts[codes[i]];
     return OKAY;
 }
 
@@ -220,8 +167,7 @@ int itunesZelpSelectionGetOtherFormatsCount(ZelpEngine* engine, int& count) {
     count = 0;
     if (engine == nullptr)
         return NOT_OKAY;
-    if (engine->analysing.load() == 0)
-        count = engine->otherFormatsCount.load();
+    count = engine->selection.counts().otherFormats;
     return OKAY;
 }
 
@@ -233,13 +179,12 @@ int itunesZelpSelectionGetSong(ZelpEngine* engine, int index, std::string& title
     action = 0;
     if (engine == nullptr)
         return NOT_OKAY;
-    if (engine->analysing.load() != 0)
+    // The names were taken with the analysis: no host call here.
+    if (engine->selection.rebuilding())
         return OKAY;
-    // The names were taken with the snapshot: no host call here.
-    std::lock_guard<std::mutex> lock(engine->selectionMutex);
-    if (index < 0 || static_cast<size_t>(index) >= engine->selectionSnapshot.size())
+    SelectionSnapshotEntry entry;
+    if (!engine->selection.song(index, entry))
         return NOT_OKAY;
-    const SelectionSnapshotEntry& entry = engine->selectionSnapshot[static_cast<size_t>(index)];
     if (!entry.named)
         return NOT_OKAY;
     title = entry.title;
@@ -253,14 +198,14 @@ int itunesZelpSelectionGetSerial(ZelpEngine* engine, int32_t& serial) {
     serial = 0;
     if (engine == nullptr)
         return NOT_OKAY;
-    serial = engine->selectionSerial.load();
+    serial = engine->selection.serial();
     return OKAY;
 }
 
 int itunesZelpStopSelectionWatcher(ZelpEngine* engine) {
     if (engine == nullptr)
         return NOT_OKAY;
-    engine->watcherStop.store(1);
+    engine->selection.stopWatcher();
     return OKAY;
 }
 
@@ -268,6 +213,6 @@ int itunesZelpSelectionWatcherStopped(ZelpEngine* engine, int& flag) {
     flag = 0;
     if (engine == nullptr)
         return NOT_OKAY;
-    flag = engine->watcherStop.load();
+    flag = engine->selection.watcherStopped() ? 1 : 0;
     return OKAY;
 }

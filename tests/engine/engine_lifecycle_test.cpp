@@ -69,7 +69,7 @@ TEST_F(EngineLifecycleTest, PreferencesCarryTheBitWidthFromStartToShutdown) {
     EXPECT_FLOAT_EQ(engine->enhancer->bassLevel, 0.53f);
     EXPECT_NE(engine->processingFinishedMessage, 0u);
     EXPECT_EQ(engine->state.load(), STATE_IDLE);
-    EXPECT_EQ(engine->selectionChanged.load(), 1);
+    EXPECT_TRUE(engine->selection.changedPending());
     EXPECT_TRUE(engine->operations.isOpen());
     const EncoderBitRates rates = encoderBitRatesFromFile(prefs);
     EXPECT_EQ(rates.aacKbps, 320);

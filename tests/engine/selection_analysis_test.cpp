@@ -102,10 +102,11 @@ TEST_F(SelectionAnalysisTest, AnalysesTheSelectedSongs) {
     EXPECT_EQ(count, 0);
 
     // The snapshot keeps each song's ids and decision for a run to take.
-    std::lock_guard<std::mutex> lock(engine.selectionMutex);
-    ASSERT_EQ(engine.selectionSnapshot.size(), 3u);
-    EXPECT_EQ(engine.selectionSnapshot[0].song.ids, fresh);
-    EXPECT_EQ(engine.selectionSnapshot[2].song.ids, done);
+    SelectionSnapshotEntry firstKept, lastKept;
+    ASSERT_TRUE(engine.selection.song(0, firstKept));
+    ASSERT_TRUE(engine.selection.song(2, lastKept));
+    EXPECT_EQ(firstKept.song.ids, fresh);
+    EXPECT_EQ(lastKept.song.ids, done);
 }
 
 // What makes a pass rebuild: another selection (length, order or songs, or
@@ -172,7 +173,7 @@ TEST_F(SelectionAnalysisTest, RebuildsOnlyWhenSelectionOrResultsChange) {
 TEST_F(SelectionAnalysisTest, QueriesAnswerEmptyWhileAnalysing) {
     select({fresh, done});
     ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
-    engine.analysing.store(1);
+    engine.selection.beginRebuild();
     EXPECT_EQ(changed(&engine), 0);
     for (int kind : {1, 2, 3})
         EXPECT_EQ(countOf(&engine, kind), 0);
@@ -183,7 +184,8 @@ TEST_F(SelectionAnalysisTest, QueriesAnswerEmptyWhileAnalysing) {
     EXPECT_EQ(song.artist, "");
     EXPECT_EQ(song.album, "");
     EXPECT_EQ(song.action, 0);
-    engine.analysing.store(0);
+    engine.resultsChanged.store(1);  // the same songs decided again
+    ASSERT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
     EXPECT_EQ(changed(&engine), 1);
     EXPECT_EQ(songAt(&engine, 1).title, "Done");
 }
@@ -197,7 +199,7 @@ TEST_F(SelectionAnalysisTest, FailedPassIsRetried) {
     // A song's sample rate cannot be read, once.
     hostFaults().failNext("IITTrack.get_SampleRate", E_FAIL, 1);
     EXPECT_EQ(itunesZelpAnalyseSelection(&engine), NOT_OKAY);
-    EXPECT_EQ(engine.analysing.load(), 0);
+    EXPECT_FALSE(engine.selection.rebuilding());
     EXPECT_EQ(changed(&engine), 1);
     EXPECT_EQ(countOf(&engine, SELECTION_COUNT_SELECTED), 0);
     EXPECT_EQ(countOf(&engine, SELECTION_COUNT_TO_PROCESS), 0);
