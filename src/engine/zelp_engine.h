@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/process_wav.h"
+#include "engine/analysed_selection.h"
 #include "engine/engine_messages.h"
 #include "engine/operations_store.h"
 #include "host/host_types.h"
@@ -50,32 +51,6 @@ struct LastNotProcessedEntry {
     TrackIds ids;
     int32_t reason = 0;
 };
-
-// The file the playback window last started, to compare the original and
-// the enhanced song: its path (empty when none), its length, the last
-// processed entry it belongs to and which version it is (1 original, 2
-// enhanced). Used from the user-interface thread only.
-struct ComparePlayback {
-    std::string path;
-    int durationMs = 0;
-    int32_t index = 0;
-    int32_t version = 0;
-};
-
-// One song of the analysed selection: its decision, and its title, artist
-// and album as the host named them when the selection was analysed (named
-// false when the host could not say), so that the user interface shows the
-// selection without asking the host.
-struct SelectionSnapshotEntry {
-    ProcessListEntry song;
-    std::string title;
-    std::string artist;
-    std::string album;
-    bool named = false;
-};
-
-// Action codes 1 to 14 index this array (0 unused).
-constexpr int kActionCodeCount = 15;
 
 // The engine context, one per process, shared by the user-interface thread,
 // the selection watcher and the processing worker. Fields are added here as
@@ -149,27 +124,9 @@ struct ZelpEngine {
     std::vector<LastProcessedEntry> lastProcessed;
     std::vector<LastNotProcessedEntry> lastNotProcessed;
 
-    ComparePlayback comparePlayback;
 
     // ---- Selection analysis ----
-    // Guards the snapshot.
-    std::mutex selectionMutex;
-    std::vector<SelectionSnapshotEntry> selectionSnapshot;
-    std::atomic<int32_t> selectionCount{0};
-    std::atomic<int32_t> toProcessCount{0};
-    std::atomic<int32_t> notProcessableCount{0};
-    std::atomic<int32_t> actionCounts[kActionCodeCount] = {};
-    // Songs of the snapshot refused for their format or sample rate that
-    // "Enhance other formats" would take (0 while it is on).
-    std::atomic<int32_t> otherFormatsCount{0};
-    // Set while the snapshot is rebuilt: the selection queries answer empty.
-    std::atomic<int32_t> analysing{0};
-    // 1 after every rebuild until the user interface has read it.
-    std::atomic<int32_t> selectionChanged{1};
-    // Counts the rebuilds for a selection other than the analysed one (not
-    // those after a run, which decide the same songs again).
-    std::atomic<int32_t> selectionSerial{0};
-    std::atomic<int32_t> watcherStop{0};
+    AnalysedSelection selection;
 
     ZelpEngine() = default;
     ZelpEngine(const ZelpEngine&) = delete;

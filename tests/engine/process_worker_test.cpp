@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "audio/process_wav.h"
-#include "engine/compare_playback.h"
 #include "engine/fault_points.h"
 #include "engine/operations_store.h"
 #include "engine/process_decision.h"
@@ -424,51 +423,6 @@ TEST_F(ProcessWorkerTest, ASongWhoseEnhancedNameWouldNotFitIsGivenUpAtOnce) {
     ASSERT_EQ(count(itunesZelp_LastNotProcessedGetCount), 1);
     EXPECT_EQ(hostFaults().calls("IiTunes.ConvertTrack2"), 0);
     EXPECT_EQ(libraryPaths(context), std::vector<std::string>{at("Wordy.mp3")});
-}
-
-}  // namespace
-
-namespace {
-
-// Comparing the two versions of a song of the last run through the host's
-// player: switching versions keeps the file playing, stop forgets it, and
-// the periodic check stops it one second before its end.
-TEST_F(ProcessWorkerTest, ComparePlaybackSwitchesVersionsAndStopsBeforeTheEnd) {
-    ASSERT_EQ(itunesZelpSettingsSetConversionFormat(&engine, CONVERSION_FORMAT_AAC), OKAY);
-    selectedMp3("Duet");
-    engine.runKind.store(RUN_SELECTED_SONGS);
-    ASSERT_EQ(itunesZelp_ProcessTasks(&engine), OKAY);
-    ASSERT_EQ(count(itunesZelp_LastProcessedGetCount), 1);
-
-    int32_t version = -1, index = -1;
-    ASSERT_EQ(itunesZelpCompareIsPlaying(&engine, version, index), OKAY);
-    EXPECT_EQ(version, 0);
-    ASSERT_EQ(itunesZelpComparePlay(&engine, 0, COMPARE_ENHANCED), OKAY);
-    ASSERT_EQ(itunesZelpCompareIsPlaying(&engine, version, index), OKAY);
-    EXPECT_EQ(version, COMPARE_ENHANCED);
-    EXPECT_EQ(engine.comparePlayback.path, at("Duet iZEL.m4a"));
-    EXPECT_GT(engine.comparePlayback.durationMs, 2000);
-
-    ASSERT_EQ(itunesZelpComparePlay(&engine, 0, COMPARE_ORIGINAL), OKAY);
-    ASSERT_EQ(itunesZelpCompareIsPlaying(&engine, version, index), OKAY);
-    EXPECT_EQ(version, COMPARE_ORIGINAL);
-    EXPECT_EQ(engine.comparePlayback.path, at("Duet.mp3"));
-
-    // Near the end the check stops it and rewinds.
-    ASSERT_EQ(itunesSdkPlayerSetPosition(context, engine.comparePlayback.durationMs - 500), OKAY);
-    ASSERT_EQ(itunesZelpCompareCheck(&engine), OKAY);
-    ASSERT_EQ(itunesZelpCompareIsPlaying(&engine, version, index), OKAY);
-    EXPECT_EQ(version, 0);
-    int position = -1;
-    ASSERT_EQ(itunesSdkPlayerGetPosition(context, position), OKAY);
-    EXPECT_EQ(position, 0);
-
-    ASSERT_EQ(itunesZelpComparePlay(&engine, 0, COMPARE_ENHANCED), OKAY);
-    ASSERT_EQ(itunesZelpCompareStop(&engine), OKAY);
-    ASSERT_EQ(itunesZelpCompareIsPlaying(&engine, version, index), OKAY);
-    EXPECT_EQ(version, 0);
-    EXPECT_TRUE(engine.comparePlayback.path.empty());
-    EXPECT_EQ(itunesZelpComparePlay(&engine, 5, COMPARE_ENHANCED), NOT_OKAY);  // no such entry
 }
 
 }  // namespace

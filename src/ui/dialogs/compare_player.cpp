@@ -1,4 +1,4 @@
-#include "engine/compare_playback.h"
+#include "ui/dialogs/compare_player.h"
 
 #include <string>
 
@@ -50,7 +50,8 @@ int versionPaths(ZelpEngine* engine, int32_t index, int32_t version, std::string
 
 }  // namespace
 
-int itunesZelpComparePlay(ZelpEngine* engine, int32_t index, int32_t version) {
+int ComparePlayer::play(int32_t index, int32_t version) {
+    ZelpEngine* engine = engine_;
     if (engine == nullptr || engine->host == nullptr ||
         (version != COMPARE_ORIGINAL && version != COMPARE_ENHANCED))
         return NOT_OKAY;
@@ -72,41 +73,44 @@ int itunesZelpComparePlay(ZelpEngine* engine, int32_t index, int32_t version) {
     PlayerView started;
     if (readPlayer(engine, started) != OKAY)
         return NOT_OKAY;
-    engine->comparePlayback = {chosen, started.lengthMs, index, version};
+    record_ = {chosen, started.lengthMs, index, version};
     return OKAY;
 }
 
-int itunesZelpCompareStop(ZelpEngine* engine) {
+int ComparePlayer::stop() {
+    ZelpEngine* engine = engine_;
     if (engine == nullptr || engine->host == nullptr)
         return NOT_OKAY;
     PlayerView view;
     if (readPlayer(engine, view) != OKAY)
         return NOT_OKAY;
-    if (isOurs(engine->comparePlayback, view) && itunesSdkPlayerStop(engine->host) != OKAY)
+    if (isOurs(record_, view) && itunesSdkPlayerStop(engine->host) != OKAY)
         return NOT_OKAY;
-    engine->comparePlayback.path.clear();
+    record_.path.clear();
     return OKAY;
 }
 
-int itunesZelpCompareCheck(ZelpEngine* engine) {
+int ComparePlayer::check() {
+    ZelpEngine* engine = engine_;
     if (engine == nullptr || engine->host == nullptr)
         return NOT_OKAY;
-    if (engine->comparePlayback.path.empty())
+    if (record_.path.empty())
         return OKAY;
     PlayerView view;
     int positionMs = 0;
     if (readPlayer(engine, view) != OKAY)
         return NOT_OKAY;
-    if (!isOurs(engine->comparePlayback, view))
+    if (!isOurs(record_, view))
         return OKAY;
     if (itunesSdkPlayerGetPosition(engine->host, positionMs) != OKAY)
         return NOT_OKAY;
-    if (positionMs >= engine->comparePlayback.durationMs - kStopBeforeEndMs)
+    if (positionMs >= record_.durationMs - kStopBeforeEndMs)
         return itunesSdkPlayerStop(engine->host);
     return OKAY;
 }
 
-int itunesZelpCompareIsPlaying(ZelpEngine* engine, int32_t& version, int32_t& index) {
+int ComparePlayer::isPlaying(int32_t& version, int32_t& index) const {
+    ZelpEngine* engine = engine_;
     version = 0;
     index = 0;
     if (engine == nullptr || engine->host == nullptr)
@@ -114,8 +118,8 @@ int itunesZelpCompareIsPlaying(ZelpEngine* engine, int32_t& version, int32_t& in
     PlayerView view;
     if (readPlayer(engine, view) != OKAY)
         return NOT_OKAY;
-    index = engine->comparePlayback.index;
-    if (view.playing && isOurs(engine->comparePlayback, view))
-        version = engine->comparePlayback.version;
+    index = record_.index;
+    if (view.playing && isOurs(record_, view))
+        version = record_.version;
     return OKAY;
 }

@@ -6,12 +6,12 @@
 #include <QWindow>
 #include <string>
 
-#include "engine/compare_playback.h"
 #include "engine/process_results.h"
 #include "engine/settings.h"
 #include "engine/zelp_engine.h"
 #include "host/tracks.h"
 #include "platform/status.h"
+#include "ui/dialogs/compare_player.h"
 #include "ui/skin/skin_loader.h"
 #include "ui/skin/skin_object.h"
 #include "ui/text/ui_strings.h"
@@ -57,7 +57,11 @@ PlaybackSkinMode playbackModeFor(ZelpEngine* engine, int32_t entry) {
 }
 
 PlaybackWindow::PlaybackWindow(ZelpEngine* engine, Actions actions, QWidget* owner)
-    : QDialog(owner), engine_(engine), actions_(std::move(actions)), selected_(COMPARE_ENHANCED) {
+    : QDialog(owner),
+      engine_(engine),
+      player_(engine),
+      actions_(std::move(actions)),
+      selected_(COMPARE_ENHANCED) {
     setObjectName(QStringLiteral("6100"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("iZEL"));
@@ -122,7 +126,7 @@ void PlaybackWindow::showSelection() {
 
 bool PlaybackWindow::ourFilePlays() const {
     int32_t version = 0, index = 0;
-    return itunesZelpCompareIsPlaying(engine_, version, index) == OKAY && version != 0;
+    return player_.isPlaying(version, index) == OKAY && version != 0;
 }
 
 void PlaybackWindow::select(int32_t version) {
@@ -132,22 +136,22 @@ void PlaybackWindow::select(int32_t version) {
     showSelection();
     // Playing goes on with the other version from the same position.
     if (ourFilePlays())
-        itunesZelpComparePlay(engine_, entry_, selected_);
+        player_.play(entry_, selected_);
     tick();
 }
 
 void PlaybackWindow::playOrStop() {
     if (ourFilePlays())
-        itunesZelpCompareStop(engine_);
+        player_.stop();
     else
-        itunesZelpComparePlay(engine_, entry_, selected_);
+        player_.play(entry_, selected_);
     tick();
 }
 
 void PlaybackWindow::tick() {
     if (!skin_)
         return;
-    itunesZelpCompareCheck(engine_);
+    player_.check();
     const bool playing = ourFilePlays();
     skin_->setElementVisible(PLAYBACK_STOP, playing);
     hoverAt(pointer_, playing);
@@ -218,7 +222,7 @@ void PlaybackWindow::pressAt(QPoint point) {
 
 void PlaybackWindow::done(int result) {
     // Our file stops with the window; the host's own playing is left alone.
-    itunesZelpCompareStop(engine_);
+    player_.stop();
     dragging_ = false;
     QDialog::done(result);
     skin_.reset();

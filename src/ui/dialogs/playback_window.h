@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/dialogs/compare_player.h"
 #include "ui/skin/skin_ids.h"
 
 class SkinButton;
@@ -51,6 +52,7 @@ class PlaybackWindow : public QDialog {
 
     PlaybackSkinMode mode() const { return mode_; }
     int32_t selectedVersion() const { return selected_; }
+    const ComparePlayer& comparePlayer() const { return player_; }
     SkinObject* skin() const { return skin_.get(); }
 
     void done(int result) override;
@@ -79,6 +81,7 @@ class PlaybackWindow : public QDialog {
     void updateControls(bool playing);
 
     ZelpEngine* engine_;
+    ComparePlayer player_;
     Actions actions_;
     std::unique_ptr<SkinObject> skin_;
     PlaybackSkinMode mode_ = PlaybackSkinMode::Double;

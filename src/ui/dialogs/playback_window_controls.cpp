@@ -4,7 +4,7 @@
 // dialog's own key).
 #include <string>
 
-#include "engine/compare_playback.h"
+#include "ui/dialogs/compare_player.h"
 #include "engine/process_results.h"
 #include "engine/zelp_engine.h"
 #include "host/tracks.h"

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "dialog_fixture.h"
-#include "engine/compare_playback.h"
 #include "engine/process_results.h"
 #include "engine/settings.h"
 #include "host/tracks.h"
 #include "platform/clock.h"
+#include "ui/dialogs/compare_player.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +60,9 @@ class PlaybackWindowTest : public DialogTest {
     }
     int32_t playingVersion() {
         int32_t version = -1, index = -1;
-        EXPECT_EQ(itunesZelpCompareIsPlaying(ui.engine, version, index), OKAY);
+        if (ui.playbackWindow == nullptr)
+            return 0;
+        EXPECT_EQ(ui.playbackWindow->comparePlayer().isPlaying(version, index), OKAY);
         return version;
     }
     int positionMs() {
@@ -123,13 +125,13 @@ TEST_F(PlaybackWindowTest, SwitchingKeepsThePositionAndPlayingStopsBeforeTheEnd)
         EXPECT_EQ(positionMs(), 2000);
         press(playback, PLAYBACK_REGION_ORIGINAL_NAME);
         ASSERT_EQ(playingVersion(), COMPARE_ORIGINAL);
-        EXPECT_EQ(ui.engine->comparePlayback.path, (music / "Duet.mp3").string());
+        EXPECT_EQ(ui.playbackWindow->comparePlayer().record().path, (music / "Duet.mp3").string());
         EXPECT_EQ(positionMs(), 2000);
         press(playback, PLAYBACK_REGION_ENHANCED_NAME);
         ASSERT_EQ(playingVersion(), COMPARE_ENHANCED);
         EXPECT_EQ(positionMs(), 2000);
 
-        const int duration = ui.engine->comparePlayback.durationMs;
+        const int duration = ui.playbackWindow->comparePlayer().record().durationMs;
         ASSERT_GT(duration, 5000);
         clock.advance(duration - 2000 - 1100);
         playback.tick();

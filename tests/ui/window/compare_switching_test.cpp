@@ -3,8 +3,8 @@
 // the volume many times in a row while the song plays never stops it.
 #include <QMouseEvent>
 
-#include "engine/compare_playback.h"
 #include "engine/settings.h"
+#include "ui/dialogs/compare_player.h"
 #include "ui/dialogs/dialog_fixture.h"
 #include "ui/dialogs/playback_window.h"
 
@@ -26,7 +26,9 @@ class CompareSwitchingTest : public DialogTest {
     }
     int32_t playingVersion() {
         int32_t version = -1, index = -1;
-        EXPECT_EQ(itunesZelpCompareIsPlaying(ui.engine, version, index), OKAY);
+        if (ui.playbackWindow == nullptr)
+            return 0;
+        EXPECT_EQ(ui.playbackWindow->comparePlayer().isPlaying(version, index), OKAY);
         return version;
     }
     void press(PlaybackWindow& playback, QPoint point) {

@@ -463,7 +463,7 @@ TEST_F(MainWindowTest, ATickAsksTheHostNothing) {
     // Analysed once more on this thread, with the watcher out of the way:
     // the next tick refills the list.
     stopSelectionWatcher(ui);
-    ui.engine->watcherStop.store(0);
+    ui.engine->selection.resumeWatcher();
     ui.engine->resultsChanged.store(1);
     hostFaults().reset();
     ASSERT_EQ(itunesZelpAnalyseSelection(ui.engine), OKAY);
