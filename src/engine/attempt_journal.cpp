@@ -1,8 +1,12 @@
 #include "engine/attempt_journal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "engine/engine_trace.h"
@@ -12,11 +16,14 @@
 #include "engine/song_action.h"
 #include "engine/track_presence.h"
 #include "engine/zelp_engine.h"
+#include "host/conversion.h"
 #include "host/tracks.h"
 #include "platform/file_move.h"
 #include "platform/file_utils.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -78,7 +85,12 @@ std::string serialised(const AttemptJournal& j) {
         << "\nimported=" << idsValue(j.importedIds) << "\nenhanced=" << idsValue(j.enhancedIds)
         << "\nmatched=" << idsValue(j.matchedIds) << "\nsource_path=" << escaped(j.sourcePath)
         << "\nwav_path=" << escaped(j.wavPath) << "\nmoved_path=" << escaped(j.movedPath)
-        << "\nolder_copy_path=" << escaped(j.olderCopyPath) << "\n";
+        << "\nolder_copy_path=" << escaped(j.olderCopyPath)
+        << "\nconversion_folder=" << escaped(j.conversionFolder) << "\n";
+    for (const std::string& name : j.conversionListing)
+        out << "listed=" << escaped(name) << "\n";
+    for (const std::string& folder : j.createdFolders)
+        out << "created_folder=" << escaped(folder) << "\n";
     return out.str();
 }
 
@@ -94,14 +106,131 @@ bool attemptRecorded(ZelpEngine* engine, const AttemptJournal& j) {
            listed != 0;
 }
 
-// Before the original was touched: everything the attempt made goes.
+// The path as the host stores a track's location (links resolved), for
+// comparing; the path itself when it cannot be resolved.
+std::string comparable(const std::string& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+// The names in `folder` (none when it does not exist).
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The files a conversion interrupted by the crash made: those of its folder
+// that were not there before it.
+std::vector<std::string> conversionOutputs(const AttemptJournal& j) {
+    std::vector<std::string> made;
+    if (j.conversionFolder.empty())
+        return made;
+    const std::set<std::string> before(j.conversionListing.begin(), j.conversionListing.end());
+    for (const std::string& name : namesIn(j.conversionFolder)) {
+        std::error_code ec;
+        const std::string path = j.conversionFolder + name;
+        if (before.count(name) == 0 && fs::is_regular_file(fs::symlink_status(path, ec)))
+            made.push_back(path);
+    }
+    return made;
+}
+
+// The library tracks whose file is one of `paths`.
+std::vector<TrackIds> tracksAt(ZelpEngine* engine, const std::vector<std::string>& paths) {
+    std::vector<TrackIds> tracks;
+    std::set<std::string> wanted;
+    for (const std::string& path : paths)
+        wanted.insert(comparable(path));
+    ItunesSdkSongList songs;
+    int count = 0;
+    if (wanted.empty() || itunesSdkGetMainLibrarySongs(engine->host, songs, count) != OKAY)
+        return tracks;
+    for (int i = 0; i < count; ++i) {
+        const TrackIds& ids = songs[static_cast<size_t>(i)].ids;
+        std::string location;
+        int found = 0;
+        if (itunesSdkGetFullpathFromIDs(engine->host, ids, location, found) == OKAY && found &&
+            wanted.count(comparable(location)) != 0)
+            tracks.push_back(ids);
+    }
+    return tracks;
+}
+
+// Before the original was touched: everything the attempt made or was about
+// to make goes: its tracks (by their ids, or by the file of a track not yet
+// written down), then its files.
 void undoAttempt(ZelpEngine* engine, const AttemptJournal& j) {
+    std::vector<std::string> files = conversionOutputs(j);
+    if (!j.movedPath.empty())
+        files.push_back(j.movedPath);
+    for (const TrackIds& ids : tracksAt(engine, files))
+        itunesSdkUtilsRemoveTrackFromLibrary(engine->host, ids);
     for (const TrackIds* ids : {&j.enhancedIds, &j.importedIds, &j.wavIds})
         if (ids->isSet())
             itunesZelpProcess_RemoveSongFromItunesAndDisk(engine, *ids);
-    for (const std::string* path : {&j.movedPath, &j.wavPath})
-        if (zelpFileThere(*path))
-            fileRemove_Wide(*path, engine->traceWriter);
+    files.push_back(j.wavPath);
+    for (const std::string& path : files)
+        if (zelpFileThere(path))
+            fileRemove_Wide(path, engine->traceWriter);
+}
+
+// Temporary files a write killed half-way leaves beside `path`: a details
+// write's "<name>.izel-<pid>-<n>.tmp" and a replace's ".izel-<name>-<8 hex>".
+void removeTempsBeside(ZelpEngine* engine, const std::string& path) {
+    if (path.empty())
+        return;
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    const std::string folder = target.parent_path().string();
+    for (const std::string& entry : namesIn(folder)) {
+        const bool detailsTemp =
+            entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+            std::regex_match(entry.substr(name.size()), std::regex(R"(\.izel-[0-9]+-[0-9]+\.tmp)"));
+        const std::string prefix = ".izel-" + name.substr(0, 255 - 15) + "-";
+        const bool replaceTemp =
+            entry.size() == prefix.size() + 8 && entry.compare(0, prefix.size(), prefix) == 0 &&
+            std::regex_match(entry.substr(prefix.size()), std::regex("[0-9a-f]{8}"));
+        if (detailsTemp || replaceTemp)
+            fileRemove_Wide(folder + "/" + entry, engine->traceWriter);
+    }
+}
+
+// The folders the attempt created that are empty now go (never a folder
+// with anything in it: one at a time, deepest first).
+void removeCreatedFolders(const AttemptJournal& j) {
+    std::vector<std::string> folders = j.createdFolders;
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec) && !ec)
+            fs::remove(folder, ec);
+    }
+}
+
+// The folders from `folder` up to the host's media folder that do not exist.
+void noteMissingFolders(ZelpEngine* engine, AttemptJournal& j, const std::string& folder) {
+    std::string media;
+    if (itunesSdkGetMediaFolder(engine->host, media) != OKAY)
+        return;
+    const std::string top = fs::path(media).lexically_normal().parent_path().string();
+    for (fs::path at = fs::path(folder).lexically_normal().parent_path();
+         at.string().size() >= top.size() && at.string().compare(0, top.size(), top) == 0;
+         at = at.parent_path()) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(at, ec)))
+            break;
+        if (std::find(j.createdFolders.begin(), j.createdFolders.end(), at.string()) ==
+            j.createdFolders.end())
+            j.createdFolders.push_back(at.string());
+        if (at == at.parent_path())
+            break;
+    }
 }
 
 }  // namespace
@@ -126,8 +255,26 @@ void itunesZelpJournalWrite(ZelpEngine* engine, const AttemptJournal& journal) {
 
 void itunesZelpJournalClear(ZelpEngine* engine) {
     std::string path;
-    if (engine != nullptr && journalPath(path))
-        fileRemove_Wide(path, engine->traceWriter);
+    if (engine == nullptr || !journalPath(path))
+        return;
+    AttemptJournal journal;
+    if (itunesZelpJournalRead(engine, journal) != OKAY)
+        return;
+    removeCreatedFolders(journal);
+    fileRemove_Wide(path, engine->traceWriter);
+}
+
+void itunesZelpJournalConversionAhead(ZelpEngine* engine, AttemptJournal& journal,
+                                      const std::string& folder) {
+    journal.conversionFolder = folder;
+    journal.conversionListing = namesIn(folder);
+    noteMissingFolders(engine, journal, folder);
+    itunesZelpJournalWrite(engine, journal);
+}
+
+void itunesZelpJournalConversionDone(AttemptJournal& journal) {
+    journal.conversionFolder.clear();
+    journal.conversionListing.clear();
 }
 
 int itunesZelpJournalRead(ZelpEngine* engine, AttemptJournal& j) {
@@ -138,12 +285,19 @@ int itunesZelpJournalRead(ZelpEngine* engine, AttemptJournal& j) {
     if (!in)
         return NOT_OKAY;
     std::map<std::string, std::string> values;
+    j = AttemptJournal{};
     for (std::string line; std::getline(in, line);) {
         const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "listed")
+            j.conversionListing.push_back(unescaped(value));
+        else if (key == "created_folder")
+            j.createdFolders.push_back(unescaped(value));
+        else
+            values[key] = value;
     }
-    j = AttemptJournal{};
     j.phase = std::atoi(values["phase"].c_str());
     j.action = std::atoi(values["action"].c_str());
     j.backupBeforeReplace = std::atoi(values["backup"].c_str());
@@ -156,6 +310,7 @@ int itunesZelpJournalRead(ZelpEngine* engine, AttemptJournal& j) {
     j.wavPath = unescaped(values["wav_path"]);
     j.movedPath = unescaped(values["moved_path"]);
     j.olderCopyPath = unescaped(values["older_copy_path"]);
+    j.conversionFolder = unescaped(values["conversion_folder"]);
     return OKAY;
 }
 
@@ -177,6 +332,8 @@ int itunesZelpJournalRecover(ZelpEngine* engine) {
         itunesZelpProcess_FinishInterruptedAction(engine, j);
     else
         undoAttempt(engine, j);
+    for (const std::string* path : {&j.movedPath, &j.wavPath, &j.sourcePath})
+        removeTempsBeside(engine, *path);
     itunesZelpJournalClear(engine);
     return OKAY;
 }

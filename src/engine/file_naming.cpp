@@ -63,7 +63,7 @@ int splitPath(const std::string& path, PathParts& parts) {
 // Tries the candidate: OKAY when the file went there, NOT_OKAY with `taken`
 // set when something is in the way, NOT_OKAY without it on any other failure.
 int tryCandidate(ZelpEngine* engine, const std::string& source, const std::string& candidate,
-                 int& taken) {
+                 int& taken, const std::function<void(const std::string&)>& aboutToMove) {
     taken = 0;
     int exists = 0;
     if (fileExists_Wide(candidate, exists) != OKAY)
@@ -73,6 +73,8 @@ int tryCandidate(ZelpEngine* engine, const std::string& source, const std::strin
         return NOT_OKAY;
     }
     runHook(candidate);
+    if (aboutToMove)
+        aboutToMove(candidate);
     // The check above and the move are two steps; another program may create
     // a file at the candidate in between. The move itself refuses to replace
     // it, and the caller goes on to the next number.
@@ -83,11 +85,12 @@ int tryCandidate(ZelpEngine* engine, const std::string& source, const std::strin
 // `nameFor(2)`, ... (1 stands for the un-numbered first candidate).
 template <typename NameFor>
 int moveToFirstFreeName(ZelpEngine* engine, const std::string& source, NameFor nameFor,
-                        std::string& newPath) {
+                        std::string& newPath,
+                        const std::function<void(const std::string&)>& aboutToMove = {}) {
     for (int n = 1;; ++n) {
         const std::string candidate = nameFor(n);
         int taken = 0;
-        if (tryCandidate(engine, source, candidate, taken) == OKAY) {
+        if (tryCandidate(engine, source, candidate, taken, aboutToMove) == OKAY) {
             newPath = candidate;
             return OKAY;
         }
@@ -109,7 +112,8 @@ std::string itunesZelpEnhancedFileName(const std::string& baseName, const std::s
 
 int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPath,
                                const std::string& folder, const std::string& baseName,
-                               std::string& newPath) {
+                               std::string& newPath,
+                               const std::function<void(const std::string&)>& aboutToMove) {
     if (engine == nullptr)
         return NOT_OKAY;
     std::string extension;
@@ -123,7 +127,7 @@ int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPat
             return folder + baseName + " " + kProductWord + " " + std::to_string(n) + "." +
                    extension;
         },
-        newPath);
+        newPath, aboutToMove);
 }
 
 int itunesZelpBackupOriginal(ZelpEngine* engine, const std::string& originalPath,

@@ -18,10 +18,12 @@ std::string itunesZelpEnhancedFileName(const std::string& baseName, const std::s
 
 // Moves the encoded file at `currentPath` to "<folder><baseName> iZEL.<ext>",
 // then "<folder><baseName> iZEL <n>.<ext>", where ext is the encoded file's
-// own extension. `folder` ends with '/'.
+// own extension. `folder` ends with '/'. `aboutToMove`, when given, is
+// called with each free candidate just before the file moves there.
 int itunesZelpMakeEnhancedName(ZelpEngine* engine, const std::string& currentPath,
                                const std::string& folder, const std::string& baseName,
-                               std::string& newPath);
+                               std::string& newPath,
+                               const std::function<void(const std::string&)>& aboutToMove = {});
 
 // Moves a replaced original "<folder><base>.<ext>" to "<folder><base>.<ext>b",
 // then "<folder><base>.<ext>b<n>", a name the host does not play.

@@ -76,6 +76,17 @@ void dropImported(ZelpEngine* engine, const TrackIds& importedIds, const std::st
         fileRemove_Wide(movedPath, engine->traceWriter);
 }
 
+// Ahead of a conversion: the host's folder for the new file of a track with
+// this artist and album (both empty: a file's), and what it holds now.
+void journalConversionAhead(ZelpEngine* engine, AttemptJournal& journal, const std::string& artist,
+                            const std::string& album) {
+    std::string folder;
+    if (itunesSdkGetConversionFolder(engine->host, artist, album, folder) == OKAY)
+        itunesZelpJournalConversionAhead(engine, journal, folder);
+    else
+        itunesZelpJournalWrite(engine, journal);
+}
+
 // The settings one attempt works with, read afresh.
 struct AttemptSettings {
     int replaceOriginal = 0;
@@ -245,7 +256,8 @@ int itunesZelpProcess_ConvertAndImport(ZelpEngine* engine, const std::string& wa
 
 int itunesZelpProcess_MoveSongToFolder(ZelpEngine* engine, const TrackIds& importedIds,
                                        const std::string& baseName, const std::string& folder,
-                                       std::string& newPath) {
+                                       std::string& newPath,
+                                       const std::function<void(const std::string&)>& aboutToMove) {
     if (engine == nullptr)
         return NOT_OKAY;
     std::string path;
@@ -257,8 +269,9 @@ int itunesZelpProcess_MoveSongToFolder(ZelpEngine* engine, const TrackIds& impor
             return NOT_OKAY;
         std::this_thread::sleep_for(kFileAppearPoll);
     }
-    if (itunesZelpMakeEnhancedName(engine, path, folder, baseName, newPath) != OKAY)
+    if (itunesZelpMakeEnhancedName(engine, path, folder, baseName, newPath, aboutToMove) != OKAY)
         return NOT_OKAY;
+    zelpCrashPoint("enhanced-name-taken");
     if (itunesSdkUtilsRemoveTrackFromLibrary(engine->host, importedIds) == OKAY)
         return OKAY;
     // The library still holds the imported track: its file goes back under
@@ -312,9 +325,12 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         return failed(engine, 22);
 
     setStage(engine, 2);
+    journalConversionAhead(engine, journal, song.artist, song.album);
+    zelpCrashPoint("wav-ahead");
     announce(engine, "itunesZelpProcess_ConvertToWAVAndImport(" + zelpIdsText(song.ids) + ")");
     if (itunesZelpProcess_ConvertToWAVAndImport(engine, song.ids, wavIds) != OKAY)
         return failed(engine, 24);
+    zelpCrashPoint("wav-converted");
     journal.wavIds = wavIds;
     itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("wav-imported");
@@ -327,6 +343,7 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     if (fileSplitFullpath_Wide(wavPath, wavFolder, wavFileName) != OKAY)
         return failed(engine, 27);
     journal.wavPath = wavPath;
+    itunesZelpJournalConversionDone(journal);  // the WAV is named by its ids and path
     itunesZelpJournalWrite(engine, journal);
     if (engine->runKind.load() == RUN_AUDIO_CD)
         song.baseName = baseNameOf(wavFileName);  // a CD track's name is its WAV's
@@ -353,13 +370,17 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         return stopAttempt(engine, "[32a]", wavIds, enhancedIds, wavPath);
 
     setStage(engine, 4);
+    journalConversionAhead(engine, journal, "", "");  // a file's conversion
+    zelpCrashPoint("encode-ahead");
     announce(engine, "itunesZelpProcess_ConvertAndImport(" + wavPath + ")");
     if (itunesZelpProcess_ConvertAndImport(engine, wavPath, seconds, settings.format,
                                            importedIds) != OKAY) {
         dropImported(engine, importedIds, "");
         return failed(engine, 35);
     }
+    zelpCrashPoint("encoded");
     journal.importedIds = importedIds;
+    itunesZelpJournalConversionDone(journal);
     itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("encoded-and-imported");
     if (fileRemove_Wide(wavPath, engine->traceWriter) != OKAY) {
@@ -373,10 +394,17 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     const bool fromDisc = engine->runKind.load() == RUN_AUDIO_CD || song.extension == "CDA";
     std::string newPath;
     announce(engine, "itunesZelpProcess_MoveSongToFolder(" + song.baseName + ")");
-    if ((fromDisc || itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName,
-                                                        song.folder, newPath) != OKAY) &&
-        itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, wavFolder,
-                                           newPath) != OKAY) {
+    // Each name the file is about to take is written down before it moves.
+    const auto aboutToMove = [&](const std::string& candidate) {
+        journal.movedPath = candidate;
+        itunesZelpJournalWrite(engine, journal);
+        zelpCrashPoint("moving-beside-song");
+    };
+    if ((fromDisc ||
+         itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, song.folder,
+                                            newPath, aboutToMove) != OKAY) &&
+        itunesZelpProcess_MoveSongToFolder(engine, importedIds, song.baseName, wavFolder, newPath,
+                                           aboutToMove) != OKAY) {
         dropImported(engine, importedIds, "");
         return failed(engine, 37);
     }
@@ -389,6 +417,7 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         dropImported(engine, TrackIds{}, newPath);
         return failed(engine, 38);
     }
+    zelpCrashPoint("enhanced-track-made");
     journal.enhancedIds = enhancedIds;
     itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("enhanced-added");

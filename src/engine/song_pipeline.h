@@ -8,6 +8,7 @@
 // up the original.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/host_types.h"
@@ -31,6 +32,7 @@ int itunesZelpProcess_EnhanceSong(ZelpEngine* engine, const std::string& wavPath
 int itunesZelpProcess_ConvertAndImport(ZelpEngine* engine, const std::string& wavPath,
                                        int lengthSeconds, int conversionFormat,
                                        TrackIds& importedIds);
-int itunesZelpProcess_MoveSongToFolder(ZelpEngine* engine, const TrackIds& importedIds,
-                                       const std::string& baseName, const std::string& folder,
-                                       std::string& newPath);
+int itunesZelpProcess_MoveSongToFolder(
+    ZelpEngine* engine, const TrackIds& importedIds, const std::string& baseName,
+    const std::string& folder, std::string& newPath,
+    const std::function<void(const std::string&)>& aboutToMove = {});

@@ -164,6 +164,14 @@ int itunesSdkGetMediaFolder(ItunesSdkContext* context, std::string& folder) {
     return folder.empty() ? NOT_OKAY : OKAY;
 }
 
+int itunesSdkGetConversionFolder(ItunesSdkContext* context, const std::string& artist,
+                                 const std::string& album, std::string& folder) {
+    if (context == nullptr)
+        return NOT_OKAY;
+    folder = hostConversionFolder(hostOptions(), artist, album);
+    return folder.empty() ? NOT_OKAY : OKAY;
+}
+
 int itunesSdkUtilsSetEncoder(ItunesSdkContext* context, const std::string& encoderName) {
     if (context == nullptr)
         return NOT_OKAY;

@@ -14,6 +14,10 @@ struct ItunesSdkContext;  // the host context, opaque outside the bridge
 // The folder under which the host writes what it converts (the decoded WAV
 // and the encoded file before it is moved), with its trailing '/'.
 int itunesSdkGetMediaFolder(ItunesSdkContext* context, std::string& folder);
+// The folder where the host puts the new file of a conversion: for a track,
+// by its artist and album; for a file, with both empty.
+int itunesSdkGetConversionFolder(ItunesSdkContext* context, const std::string& artist,
+                                 const std::string& album, std::string& folder);
 // Makes the named encoder ("WAV Encoder", "AAC Encoder", "MP3 Encoder") the
 // host's current encoder.
 int itunesSdkUtilsSetEncoder(ItunesSdkContext* context, const std::string& encoderName);

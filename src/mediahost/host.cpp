@@ -105,6 +105,12 @@ std::string hostMediaFolder(const HostOptions& options) {
     return data.empty() ? std::string() : data + "Media/";
 }
 
+std::string hostConversionFolder(const HostOptions& options, const std::string& artist,
+                                 const std::string& album) {
+    const std::string media = hostMediaFolder(options);
+    return media.empty() ? std::string() : mediahost::conversionFolder(media, artist, album);
+}
+
 std::string hostPrefsFolder(const HostOptions& options) {
     if (!options.prefsFolder.empty())
         return files::withSlash(options.prefsFolder);

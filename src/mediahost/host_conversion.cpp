@@ -42,8 +42,7 @@ void HostCore::runConversion(const std::shared_ptr<ConvertOp>& op) {
     if (hostFaults().takeConversionFailure()) {
         why = "injected failure";
     } else if (!stopped()) {
-        const std::string folder = mediaFolder_ + safeFileName(src.artist, "Unknown Artist") + "/" +
-                                   safeFileName(src.album, "Unknown Album") + "/";
+        const std::string folder = conversionFolder(mediaFolder_, src.artist, src.album);
         const std::string stem =
             safeFileName(src.name.empty() ? files::stem(op->input) : src.name, "Untitled");
         if (makeFolders(folder))

@@ -76,6 +76,12 @@ bool isMediaFile(const std::string& path, std::string& why) {
     return true;
 }
 
+std::string conversionFolder(const std::string& mediaFolder, const std::string& artist,
+                             const std::string& album) {
+    return mediaFolder + safeFileName(artist, "Unknown Artist") + "/" +
+           safeFileName(album, "Unknown Album") + "/";
+}
+
 std::string reserveUniqueFile(const std::string& folder, const std::string& stem,
                               const std::string& ext) {
     for (int n = 1; n < 10000; ++n) {

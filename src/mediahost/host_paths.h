@@ -25,6 +25,12 @@ bool makeFolders(const std::string& folder);
 // character boundary; `fallback` when nothing is left.
 std::string safeFileName(const std::string& text, const std::string& fallback);
 
+// The folder a conversion writes its new file in: `mediaFolder` (ending with
+// '/'), then a folder named after the artist and one after the album
+// ("Unknown Artist", "Unknown Album" when they are empty), with a trailing '/'.
+std::string conversionFolder(const std::string& mediaFolder, const std::string& artist,
+                             const std::string& album);
+
 // The absolute path with every link resolved; empty when there is no such
 // file.
 std::string canonicalPath(const std::string& path);

@@ -44,6 +44,11 @@ std::string hostPrefsFolder(const HostOptions& options);
 // The folder under the data folder where the host writes the files it
 // converts and rips (one folder per artist and album below it).
 std::string hostMediaFolder(const HostOptions& options);
+// The folder of the media folder where a conversion of a track with this
+// artist and album puts its new file (a file's conversion has neither), with
+// its trailing '/'. The file's own name is only known when it is made.
+std::string hostConversionFolder(const HostOptions& options, const std::string& artist,
+                                 const std::string& album);
 
 // Brings the host up or attaches to it. S_OK with the application object;
 // REGDB_E_CLASSNOTREG when the host is not installed; CO_E_SERVER_EXEC_FAILURE
