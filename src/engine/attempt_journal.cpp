@@ -317,6 +317,9 @@ int itunesZelpJournalRead(ZelpEngine* engine, AttemptJournal& j) {
 int itunesZelpJournalRecover(ZelpEngine* engine) {
     if (engine == nullptr || engine->host == nullptr)
         return NOT_OKAY;
+    std::string path;
+    if (journalPath(path))
+        removeTempsBeside(engine, path);  // a write of the journal itself was cut short
     AttemptJournal j;
     if (itunesZelpJournalRead(engine, j) != OKAY)
         return OKAY;  // nothing was interrupted

@@ -9,10 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -60,14 +65,18 @@ class EnhanceCli : public ::testing::Test {
 
     // A tagged MP3 of a sine tone, imported into the host.
     void importSong(const std::string& title, int seconds) {
+        const fs::path path = makeSong(title, seconds);
+        const CliResult r = izel("library import '" + path.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    fs::path makeSong(const std::string& title, int seconds) {
         const fs::path path = dir_ / "music" / (title + ".mp3");
         const std::string make =
             "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=" + std::to_string(seconds) +
             "' -ac 2 -ar 44100 -metadata title='" + title +
             "' -metadata artist=Band -metadata album=Record '" + path.string() + "'";
-        ASSERT_EQ(std::system(make.c_str()), 0);
-        const CliResult r = izel("library import '" + path.string() + "'");
-        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(std::system(make.c_str()), 0);
+        return path;
     }
 
     static std::string readFile(const fs::path& path) {
@@ -389,67 +398,212 @@ std::vector<fs::path> filesUnder(const fs::path& root, bool (*pick)(const fs::pa
     return found;
 }
 
-// A crash (SIGKILL) at each step of a song's enhancement that touches a file
-// or the library, with the original to be replaced and backed up: the song
-// is never lost, the next start finishes or undoes what the crash left, a
-// new run completes, and the host's preferences file is the user's again.
-TEST_F(EnhanceCli, ACrashAtAnyStepLosesNothingAndTheNextStartCleansUp) {
-    const char* steps[] = {"wav-imported",       "wav-out-of-library",
-                           "wav-enhanced",       "encoded-and-imported",
-                           "moved-beside-song",  "enhanced-added",
-                           "details-written",    "validated",
-                           "playlists-copied",   "original-out-of-library",
-                           "original-backed-up", "action-done"};
-    ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
-    ASSERT_EQ(izel("config set backupBeforeReplace 1").status, 0);
-    ASSERT_EQ(izel("config set conversionFormat 2").status, 0);
-    int n = 0;
-    for (const char* step : steps) {
-        SCOPED_TRACE(step);
-        const std::string title = "Song" + std::to_string(++n);
-        importSong(title, 2);
-        ASSERT_EQ(izel("library select " + title).status, 0);
-        CliResult r = runCommand("IZEL_TEST_CRASH_AT=" + std::string(step) + " " +
-                                 command("enhance selected") + " 2>&1");
-        EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
+// Every folder under `root`.
+std::set<fs::path> foldersUnder(const fs::path& root) {
+    std::set<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); it.increment(ec))
+        if (it->is_directory(ec))
+            found.insert(it->path());
+    return found;
+}
 
-        // The next start finishes or undoes the interrupted song. A song
-        // whose replacement it finished is done; any other is run again
-        // (under its name, which a put-back original keeps) and completes or
-        // is found enhanced already.
-        izel("status");
-        const fs::path original = dir_ / "music" / (title + ".mp3");
-        const fs::path backup = dir_ / "music" / (title + ".mp3b");
-        if (fs::exists(original)) {
-            ASSERT_EQ(izel("library select " + title).status, 0) << izel("library list").output;
-            r = izel("enhance selected");
-            EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
-            EXPECT_EQ(r.output.find("failed"), std::string::npos) << r.output;
-        }
-
-        EXPECT_TRUE(fs::exists(original) || fs::exists(backup)) << "the song was lost";
-        const std::string list = izel("library list").output;
-        if (fs::exists(original)) {
-            EXPECT_NE(list.find(original.string()), std::string::npos) << list;
-        }
-        const fs::path enhanced = dir_ / "music" / (title + " iZEL.m4a");
-        EXPECT_TRUE(fs::exists(enhanced));
-        EXPECT_NE(list.find(enhanced.string()), std::string::npos) << list;
-        EXPECT_FALSE(fs::exists(dir_ / "music" / (title + " iZEL 2.m4a")));
+// Runs of the engine killed (SIGKILL) part-way, then started again: after
+// the next start each song is either untouched or fully enhanced, and
+// nothing else of the killed attempt is left (files, tracks, folders).
+class CrashCli : public EnhanceCli {
+  protected:
+    void SetUp() override {
+        EnhanceCli::SetUp();
+        media_ = dir_ / "data" / "iZEL Media Host" / "Media";
+        mediaFolders_ = foldersUnder(media_);
     }
+
+    // Sets the mode: copies, or replacements with a backup; AAC copies.
+    void setReplacing(bool replace) {
+        ASSERT_EQ(izel("config set removeOriginal " + std::string(replace ? "1" : "0")).status, 0);
+        ASSERT_EQ(izel("config set backupBeforeReplace 1").status, 0);
+        ASSERT_EQ(izel("config set conversionFormat 2").status, 0);
+    }
+
+    // New one-second songs, imported in one go and remembered with their
+    // bytes for the checks.
+    void addSongs(const std::vector<std::string>& titles) {
+        std::string paths;
+        for (const std::string& title : titles)
+            paths += " '" + makeSong(title, 1).string() + "'";
+        const CliResult r = izel("library import" + paths);
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const std::string& title : titles)
+            originals_[title] = readFile(music(title + ".mp3"));
+    }
+    static std::string numbered(const char* stem, int n) {
+        char title[32];
+        std::snprintf(title, sizeof title, "%s%02d", stem, n);
+        return title;
+    }
+    fs::path music(const std::string& name) const { return dir_ / "music" / name; }
+
+    // The library's file paths.
+    std::set<std::string> libraryPaths() {
+        std::set<std::string> paths;
+        std::istringstream lines(izel("library list").output);
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t tab = line.rfind('\t'); tab != std::string::npos)
+                paths.insert(line.substr(tab + 1));
+        return paths;
+    }
+
+    // Each song untouched or enhanced; no file, track or folder of an
+    // attempt left; every backup the original's bytes and listed. Answers
+    // the songs not enhanced yet.
+    std::vector<std::string> checkEverySong(bool countBackups = true) {
+        const std::set<std::string> library = libraryPaths();
+        for (const std::string& path : library) {
+            EXPECT_TRUE(fs::exists(path)) << "a track without its file: " << path;
+            EXPECT_NE(path.rfind(media_.string(), 0), 0u)
+                << "a track of the host's output: " << path;
+        }
+        for (const fs::path& left : filesUnder(dir_, [](const fs::path& p) {
+                 const std::string name = p.filename().string();
+                 return p.extension() == ".wav" || name == "attempt.journal" ||
+                        name.rfind("run-", 0) == 0 || name.find(".izel-") != std::string::npos;
+             }))
+            ADD_FAILURE() << "left behind: " << left;
+        for (const fs::path& left : filesUnder(media_, [](const fs::path& p) {
+                 return fs::is_regular_file(fs::symlink_status(p));
+             }))
+            ADD_FAILURE() << "left in the media folder: " << left;
+        EXPECT_EQ(foldersUnder(media_), mediaFolders_) << "a folder of an attempt was left";
+        std::vector<std::string> pending;
+        size_t backups = 0;
+        for (const auto& [title, bytes] : originals_)
+            if (!checkSong(title, bytes, library, backups))
+                pending.push_back(title);
+        if (countBackups) {
+            EXPECT_EQ(izel("backups count").output,
+                      "You have " + std::to_string(backups) + " original song" +
+                          (backups <= 1 ? "" : "s") + " backed up.\n");
+        }
+        return pending;
+    }
+
+    // One song: true when enhanced, false when untouched; anything else fails.
+    bool checkSong(const std::string& title, const std::string& bytes,
+                   const std::set<std::string>& library, size_t& backups) {
+        SCOPED_TRACE(title);
+        const fs::path original = music(title + ".mp3"), backup = music(title + ".mp3b"),
+                       enhanced = music(title + " iZEL.m4a");
+        for (const auto& entry : fs::directory_iterator(dir_ / "music")) {
+            const std::string name = entry.path().filename().string();
+            if ((name.rfind(title + ".", 0) == 0 || name.rfind(title + " ", 0) == 0) &&
+                entry.path() != original && entry.path() != backup && entry.path() != enhanced)
+                ADD_FAILURE() << "left beside the song: " << entry.path();
+        }
+        if (fs::exists(original)) {
+            EXPECT_EQ(library.count(original.string()), 1u) << "the original is out of the library";
+        }
+        if (fs::exists(backup)) {
+            ++backups;
+            EXPECT_FALSE(fs::exists(original));
+            EXPECT_EQ(readFile(backup), bytes) << "the backup is not the original";
+        }
+        if (!fs::exists(enhanced)) {
+            EXPECT_TRUE(fs::exists(original)) << "the song was lost";
+            EXPECT_FALSE(fs::exists(backup));
+            return false;
+        }
+        EXPECT_TRUE(fs::exists(original) || fs::exists(backup)) << "the original was lost";
+        EXPECT_EQ(library.count(enhanced.string()), 1u)
+            << "the enhanced copy is out of the library";
+        if (signed_.insert(title).second) {  // once signed, the file is not written again
+            const CliResult check = izel("tag check '" + enhanced.string() + "'");
+            EXPECT_NE(check.output.find("\tenhanced\t"), std::string::npos) << check.output;
+        }
+        return true;
+    }
+
+    // A run killed by the crash point `step`, then the next start.
+    void crashAt(const std::string& step, const std::string& title) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(izel("library select '" + title + "'").status, 0);
+        const CliResult r =
+            runCommand("IZEL_TEST_CRASH_AT=" + step + " " + command("enhance selected") + " 2>&1");
+        EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
+        EXPECT_EQ(izel("status").status, 0);
+        checkEverySong(false);  // the backups are counted at the end
+    }
+
+    // Kills at each step, then one library run enhances whatever is left.
+    void crashAtEachStep(const std::vector<std::string>& steps) {
+        std::vector<std::string> titles;
+        for (size_t n = 1; n <= steps.size(); ++n)
+            titles.push_back(numbered("Song", static_cast<int>(n)));
+        addSongs(titles);
+        for (size_t n = 0; n < steps.size(); ++n)
+            crashAt(steps[n], titles[n]);
+        const CliResult r = izel("enhance library --yes");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("failed"), std::string::npos) << r.output;
+        EXPECT_TRUE(checkEverySong().empty());
+        EXPECT_EQ(readFile(prefs_), prefsBefore_);
+    }
+
+    fs::path media_;
+    std::set<fs::path> mediaFolders_;
+    std::map<std::string, std::string> originals_;
+    std::set<std::string> signed_;
+};
+
+// The crash points just before and just after each file, track or folder
+// an attempt creates.
+const std::vector<std::string> kAttemptSteps = {
+    "wav-ahead",          "wav-converted",       "wav-imported",      "wav-out-of-library",
+    "wav-enhanced",       "encode-ahead",        "encoded",           "encoded-and-imported",
+    "moving-beside-song", "enhanced-name-taken", "moved-beside-song", "enhanced-track-made",
+    "enhanced-added",     "details-written",     "validated",         "playlists-copied",
+    "action-done"};
+
+TEST_F(CrashCli, ACrashAtAnyStepOfACopyLeavesNothingOfTheAttempt) {
+    setReplacing(false);
+    crashAtEachStep(kAttemptSteps);
+}
+
+// With the replacement's own steps: the original leaving the library and
+// moving to its backup name.
+TEST_F(CrashCli, ACrashAtAnyStepOfAReplacementLosesNothingAndLeavesNothing) {
+    setReplacing(true);
+    std::vector<std::string> steps = kAttemptSteps;
+    steps.insert(steps.end() - 1, {"original-out-of-library", "original-backed-up"});
+    crashAtEachStep(steps);
+}
+
+// A library run with replacements and backups killed at seeded random
+// moments, a dozen times, each followed by a start: every song untouched or
+// enhanced, nothing of an attempt left, and the last run completes.
+TEST_F(CrashCli, ALibraryRunKilledAtRandomMomentsLeavesEachSongWholeOrEnhanced) {
+    setReplacing(true);
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> delayMs(0, 1500);
+    int n = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const int delay = delayMs(random);
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", killed after " + std::to_string(delay) +
+                     " ms");
+        addSongs({numbered("Tune", n + 1), numbered("Tune", n + 2)});
+        n += 2;
+        RunningCommand run("env " + command("enhance library --yes"));
+        ASSERT_TRUE(run.waitForOutput("Song 1 of")) << run.finish().output;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        run.signal(SIGKILL);
+        run.finish();
+        EXPECT_EQ(izel("status").status, 0);
+        checkEverySong(false);  // the backups are counted at the end
+    }
+    const CliResult r = izel("enhance library --yes");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(checkEverySong().empty());
     EXPECT_EQ(readFile(prefs_), prefsBefore_);
-    for (const fs::path& left : filesUnder(dir_, [](const fs::path& p) {
-             return p.extension() == ".wav" || p.filename() == "attempt.journal" ||
-                    p.filename().string().rfind("run-", 0) == 0;
-         }))
-        ADD_FAILURE() << "left behind: " << left;
-    // Every backup left is one the operations store lists.
-    const size_t backups = filesUnder(dir_ / "music", [](const fs::path& p) {
-                               return p.extension() == ".mp3b";
-                           }).size();
-    EXPECT_EQ(izel("backups count").output, "You have " + std::to_string(backups) +
-                                                " original song" + (backups <= 1 ? "" : "s") +
-                                                " backed up.\n");
 }
 
 }  // namespace
