@@ -523,25 +523,20 @@ class CrashCli : public EnhanceCli {
         return true;
     }
 
-    // A run killed by the crash point `step`, then the next start.
-    void crashAt(const std::string& step, const std::string& title) {
-        SCOPED_TRACE(step);
-        ASSERT_EQ(izel("library select '" + title + "'").status, 0);
-        const CliResult r =
-            runCommand("IZEL_TEST_CRASH_AT=" + step + " " + command("enhance selected") + " 2>&1");
-        EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
-        EXPECT_EQ(izel("status").status, 0);
-        checkEverySong(false);  // the backups are counted at the end
-    }
-
-    // Kills at each step, then one library run enhances whatever is left.
+    // Each step in a run of its own song (named after the step) killed
+    // there; each start recovers what the run before it left. After the last
+    // start every song is checked; then one library run enhances the rest.
     void crashAtEachStep(const std::vector<std::string>& steps) {
-        std::vector<std::string> titles;
-        for (size_t n = 1; n <= steps.size(); ++n)
-            titles.push_back(numbered("Song", static_cast<int>(n)));
-        addSongs(titles);
-        for (size_t n = 0; n < steps.size(); ++n)
-            crashAt(steps[n], titles[n]);
+        addSongs(steps);
+        for (const std::string& step : steps) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(izel("library select '" + step + "'").status, 0);
+            const CliResult r = runCommand("IZEL_TEST_CRASH_AT=" + step + " " +
+                                           command("enhance selected") + " 2>&1");
+            EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
+        }
+        EXPECT_EQ(izel("status").status, 0);
+        checkEverySong();
         const CliResult r = izel("enhance library --yes");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("failed"), std::string::npos) << r.output;
