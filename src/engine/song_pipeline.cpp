@@ -379,8 +379,9 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
         return failed(engine, 35);
     }
     zelpCrashPoint("encoded");
+    // The listing stays until the encoded file has moved: it names the file
+    // (whose path the journal does not hold) even once its track is gone.
     journal.importedIds = importedIds;
-    itunesZelpJournalConversionDone(journal);
     itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("encoded-and-imported");
     if (fileRemove_Wide(wavPath, engine->traceWriter) != OKAY) {
@@ -410,6 +411,7 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     }
     journal.importedIds = TrackIds{};  // out of the library; its file is the moved one
     journal.movedPath = newPath;
+    itunesZelpJournalConversionDone(journal);
     itunesZelpJournalWrite(engine, journal);
     zelpCrashPoint("moved-beside-song");
     announce(engine, "itunesSdkUtilsAddSongToLibraryPlaylist(" + newPath + ")");
