@@ -41,10 +41,6 @@ const char* const kUsageText =
     "       izel library window\n"
     "TRACK is the four ids S:P:T:D or a track name.\n";
 
-struct Ids {
-    int32_t s = 0, p = 0, t = 0, d = 0;
-};
-
 // A name, path or other text of the library as it goes to the terminal: one
 // record a line, whatever it holds.
 std::string shown(const std::string& text) {
@@ -52,10 +48,8 @@ std::string shown(const std::string& text) {
 }
 
 template <class T>
-Ids idsOf(const std::shared_ptr<T>& object) {
-    Ids ids;
-    object->GetITObjectIDs(ids.s, ids.p, ids.t, ids.d);
-    return ids;
+ITObjectIDs idsOf(const std::shared_ptr<T>& object) {
+    return objectIdsOf(*object);
 }
 
 std::string text(HRESULT hr) {
@@ -90,19 +84,10 @@ class Session {
     std::shared_ptr<IMediaHostControl> control() { return control_; }
 
     std::vector<std::shared_ptr<IITTrack>> tracksOf(const std::shared_ptr<IITPlaylist>& p) {
-        std::vector<std::shared_ptr<IITTrack>> out;
         std::shared_ptr<IITTrackCollection> tracks;
-        if (p->get_Tracks(tracks) != S_OK || !tracks)
-            return out;
-        int32_t count = 0;
-        tracks->get_Count(count);
-        out.reserve(static_cast<size_t>(count));
-        for (int32_t i = 1; i <= count; ++i) {
-            std::shared_ptr<IITTrack> t;
-            if (tracks->get_Item(i, t) == S_OK)
-                out.push_back(t);
-        }
-        return out;
+        if (p->get_Tracks(tracks) != S_OK)
+            return {};
+        return itemsOf(tracks);
     }
 
     std::shared_ptr<IITPlaylist> libraryPlaylist() {
@@ -117,20 +102,12 @@ class Session {
         std::shared_ptr<IITSourceCollection> sources;
         if (app_->get_Sources(sources) != S_OK)
             return out;
-        int32_t count = 0;
-        sources->get_Count(count);
-        for (int32_t i = 1; i <= count; ++i) {
-            std::shared_ptr<IITSource> src;
+        for (const auto& src : itemsOf(sources)) {
             std::shared_ptr<IITPlaylistCollection> playlists;
-            if (sources->get_Item(i, src) != S_OK || src->get_Playlists(playlists) != S_OK)
+            if (src->get_Playlists(playlists) != S_OK)
                 continue;
-            int32_t n = 0;
-            playlists->get_Count(n);
-            for (int32_t k = 1; k <= n; ++k) {
-                std::shared_ptr<IITPlaylist> p;
-                if (playlists->get_Item(k, p) == S_OK)
-                    out.push_back(p);
-            }
+            for (auto& p : itemsOf(playlists))
+                out.push_back(std::move(p));
         }
         return out;
     }
@@ -148,17 +125,14 @@ class Session {
     // A track named on the command line: four ids or a name (exact first,
     // then without regard to case). Null after an error message.
     std::shared_ptr<IITTrack> findTrack(const std::string& spec) {
-        Ids ids;
+        ITObjectIDs ids;
         char sep1 = 0, sep2 = 0, sep3 = 0;
         int used = 0;
-        if (std::sscanf(spec.c_str(), "%d%c%d%c%d%c%d%n", &ids.s, &sep1, &ids.p, &sep2, &ids.t,
-                        &sep3, &ids.d, &used) == 7 &&
+        if (std::sscanf(spec.c_str(), "%d%c%d%c%d%c%d%n", &ids.sourceID, &sep1, &ids.playlistID,
+                        &sep2, &ids.trackID, &sep3, &ids.databaseID, &used) == 7 &&
             used == static_cast<int>(spec.size()) && sep1 == sep2 && sep2 == sep3 &&
             (sep1 == ':' || sep1 == ',')) {
-            std::shared_ptr<IITObject> object;
-            std::shared_ptr<IITTrack> track;
-            if (app_->GetITObjectByID(ids.s, ids.p, ids.t, ids.d, object) == S_OK &&
-                object->QueryInterface(track) == S_OK)
+            if (auto track = objectByIdsAs<IITTrack>(*app_, ids))
                 return track;
             std::fprintf(err_, "izel library: no track with the ids %s\n", spec.c_str());
             return nullptr;
@@ -167,12 +141,9 @@ class Session {
         const std::string folded = foldCase(spec);
         std::shared_ptr<IITTrackCollection> found;
         if (libraryPlaylist()->Search(spec, ITPlaylistSearchFieldSongNames, found) == S_OK) {
-            int32_t count = 0;
-            found->get_Count(count);
-            for (int32_t i = 1; i <= count; ++i) {
-                std::shared_ptr<IITTrack> t;
+            for (const auto& t : itemsOf(found)) {
                 std::string name;
-                if (found->get_Item(i, t) != S_OK || t->get_Name(name) != S_OK)
+                if (t->get_Name(name) != S_OK)
                     continue;
                 if (name == spec)
                     exact.push_back(t);
@@ -189,15 +160,16 @@ class Session {
             std::fprintf(err_, "izel library: %zu tracks are named \"%s\"; use their ids:\n",
                          matches.size(), spec.c_str());
             for (const auto& t : matches) {
-                const Ids i = idsOf(t);
-                std::fprintf(err_, "  %d:%d:%d:%d\n", i.s, i.p, i.t, i.d);
+                const ITObjectIDs i = idsOf(t);
+                std::fprintf(err_, "  %d:%d:%d:%d\n", i.sourceID, i.playlistID, i.trackID,
+                             i.databaseID);
             }
         }
         return nullptr;
     }
 
     void printTrack(const std::shared_ptr<IITTrack>& t) {
-        const Ids ids = idsOf(t);
+        const ITObjectIDs ids = idsOf(t);
         ITTrackKind kind = ITTrackKindUnknown;
         std::string name, artist, album, time, location;
         int32_t bitRate = 0, sampleRate = 0;
@@ -213,10 +185,10 @@ class Session {
             file->get_Location(location);
         static const char* kinds[] = {"unknown", "file", "cd", "url", "device", "shared"};
         const char* kindText = (kind >= 0 && kind <= 5) ? kinds[kind] : "unknown";
-        std::fprintf(out_, "%d:%d:%d:%d\t%s\t%s\t%s\t%s\t%d kbps\t%d Hz\t%s\t%s\n", ids.s, ids.p,
-                     ids.t, ids.d, kindText, shown(name).c_str(), shown(artist).c_str(),
-                     shown(album).c_str(), bitRate, sampleRate, shown(time).c_str(),
-                     shown(location).c_str());
+        std::fprintf(out_, "%d:%d:%d:%d\t%s\t%s\t%s\t%s\t%d kbps\t%d Hz\t%s\t%s\n", ids.sourceID,
+                     ids.playlistID, ids.trackID, ids.databaseID, kindText, shown(name).c_str(),
+                     shown(artist).c_str(), shown(album).c_str(), bitRate, sampleRate,
+                     shown(time).c_str(), shown(location).c_str());
     }
 
     std::FILE* out() { return out_; }
@@ -310,34 +282,28 @@ int cmdPlaylists(Session& s) {
     std::shared_ptr<IITSourceCollection> sources;
     if (s.app()->get_Sources(sources) != S_OK)
         return kFail;
-    int32_t count = 0;
-    sources->get_Count(count);
-    for (int32_t i = 1; i <= count; ++i) {
-        std::shared_ptr<IITSource> src;
+    for (const auto& src : itemsOf(sources)) {
         std::shared_ptr<IITPlaylistCollection> playlists;
-        if (sources->get_Item(i, src) != S_OK || src->get_Playlists(playlists) != S_OK)
+        if (src->get_Playlists(playlists) != S_OK)
             continue;
         std::string sourceName;
         ITSourceKind kind = ITSourceKindUnknown;
         src->get_Name(sourceName);
         src->get_Kind(kind);
-        std::fprintf(s.out(), "%s (source %d, kind %d)\n", shown(sourceName).c_str(), idsOf(src).s,
-                     static_cast<int>(kind));
+        std::fprintf(s.out(), "%s (source %d, kind %d)\n", shown(sourceName).c_str(),
+                     idsOf(src).sourceID, static_cast<int>(kind));
         struct Node {
             std::shared_ptr<IITPlaylist> playlist;
             int32_t id = 0, parent = 0;
         };
         std::vector<Node> nodes;
-        int32_t n = 0;
-        playlists->get_Count(n);
-        for (int32_t k = 1; k <= n; ++k) {
+        for (auto& playlist : itemsOf(playlists)) {
             Node node;
-            if (playlists->get_Item(k, node.playlist) != S_OK)
-                continue;
-            node.id = idsOf(node.playlist).p;
+            node.playlist = std::move(playlist);
+            node.id = idsOf(node.playlist).playlistID;
             std::shared_ptr<IITUserPlaylist> user, parent;
             if (node.playlist->QueryInterface(user) == S_OK && user->get_Parent(parent) == S_OK)
-                node.parent = idsOf(parent).p;
+                node.parent = idsOf(parent).playlistID;
             nodes.push_back(node);
         }
         std::function<void(int32_t, int)> print = [&](int32_t parent, int depth) {
@@ -359,9 +325,9 @@ int cmdPlaylists(Session& s) {
                 } else {
                     flags = " [library]";
                 }
-                const Ids ids = idsOf(node.playlist);
+                const ITObjectIDs ids = idsOf(node.playlist);
                 std::fprintf(s.out(), "%*s%s%s  %d:%d:0:0\n", 2 + 2 * depth, "",
-                             shown(name).c_str(), flags.c_str(), ids.s, ids.p);
+                             shown(name).c_str(), flags.c_str(), ids.sourceID, ids.playlistID);
                 print(node.id, depth + 1);
             }
         };
@@ -426,9 +392,9 @@ int cmdPlaylist(Session& s, const std::vector<std::string>& args) {
         std::shared_ptr<IITUserPlaylist> user;
         if (parent && (playlist->QueryInterface(user) != S_OK || user->put_Parent(parent) != S_OK))
             return kFail;
-        const Ids ids = idsOf(playlist);
-        std::fprintf(s.out(), "created playlist: %s  %d:%d:0:0\n", shown(name).c_str(), ids.s,
-                     ids.p);
+        const ITObjectIDs ids = idsOf(playlist);
+        std::fprintf(s.out(), "created playlist: %s  %d:%d:0:0\n", shown(name).c_str(),
+                     ids.sourceID, ids.playlistID);
         return kOk;
     }
     if (args.size() >= 3 && args[0] == "add") {
@@ -494,13 +460,8 @@ int cmdSelection(Session& s) {
     }
     if (hr != S_OK)
         return kFail;
-    int32_t count = 0;
-    selected->get_Count(count);
-    for (int32_t i = 1; i <= count; ++i) {
-        std::shared_ptr<IITTrack> t;
-        if (selected->get_Item(i, t) == S_OK)
-            s.printTrack(t);
-    }
+    for (const auto& t : itemsOf(selected))
+        s.printTrack(t);
     return kOk;
 }
 
@@ -514,12 +475,11 @@ int cmdRemove(Session& s, const std::vector<std::string>& args) {
         }
         // Removing means removing from the library: go through the library
         // playlist's entry even when the ids named a playlist entry.
-        const Ids ids = idsOf(track);
-        const Ids lib = idsOf(s.libraryPlaylist());
-        std::shared_ptr<IITObject> entry;
-        std::shared_ptr<IITTrack> libraryTrack;
-        if (s.app()->GetITObjectByID(lib.s, lib.p, ids.t, ids.d, entry) != S_OK ||
-            entry->QueryInterface(libraryTrack) != S_OK || libraryTrack->Delete() != S_OK) {
+        const ITObjectIDs ids = idsOf(track);
+        const ITObjectIDs lib = idsOf(s.libraryPlaylist());
+        const auto libraryTrack = objectByIdsAs<IITTrack>(
+            *s.app(), ITObjectIDs{lib.sourceID, lib.playlistID, ids.trackID, ids.databaseID});
+        if (!libraryTrack || libraryTrack->Delete() != S_OK) {
             std::fprintf(s.err(), "izel library: cannot remove %s\n", spec.c_str());
             status = kFail;
             continue;
@@ -596,13 +556,10 @@ std::vector<std::shared_ptr<IITSource>> sourcesOfKind(Session& s, ITSourceKind w
     std::shared_ptr<IITSourceCollection> sources;
     if (s.app()->get_Sources(sources) != S_OK)
         return out;
-    int32_t count = 0;
-    sources->get_Count(count);
-    for (int32_t i = 1; i <= count; ++i) {
-        std::shared_ptr<IITSource> src;
+    for (auto& src : itemsOf(sources)) {
         ITSourceKind kind = ITSourceKindUnknown;
-        if (sources->get_Item(i, src) == S_OK && src->get_Kind(kind) == S_OK && kind == wanted)
-            out.push_back(src);
+        if (src->get_Kind(kind) == S_OK && kind == wanted)
+            out.push_back(std::move(src));
     }
     return out;
 }
@@ -613,7 +570,7 @@ void printSource(Session& s, const std::shared_ptr<IITSource>& src) {
     ITSourceKind kind = ITSourceKindUnknown;
     src->get_Name(name);
     src->get_Kind(kind);
-    std::fprintf(s.out(), "%s (source %d, kind %d)\n", shown(name).c_str(), idsOf(src).s,
+    std::fprintf(s.out(), "%s (source %d, kind %d)\n", shown(name).c_str(), idsOf(src).sourceID,
                  static_cast<int>(kind));
     std::shared_ptr<IITPlaylistCollection> playlists;
     std::shared_ptr<IITPlaylist> playlist;

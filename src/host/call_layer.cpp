@@ -78,8 +78,9 @@ int getObjectByIds(ItunesSdkContext* context, const TrackIds& ids, std::shared_p
     if (context == nullptr)
         return NOT_OKAY;
     std::shared_ptr<IITObject> object;
-    const HRESULT hr = itunesSdk_IiTunes_GetITObjectByID(context, ids.sourceId, ids.playlistId,
-                                                         ids.trackId, ids.databaseId, object);
+    const ITObjectIDs host = itunesSdkObjectIds(ids);
+    const HRESULT hr = itunesSdk_IiTunes_GetITObjectByID(context, host.sourceID, host.playlistID,
+                                                         host.trackID, host.databaseID, object);
     if (hr == S_FALSE)
         return OKAY;
     if (hr != S_OK || !object)
@@ -104,11 +105,19 @@ int itunesSdkGet_IITPlaylistByIDs(ItunesSdkContext* context, const TrackIds& ids
 }
 
 HRESULT itunesSdkTrackIds(ItunesSdkContext* context, IITTrack* track, TrackIds& ids) {
-    return itunesSdk_IITTrack_GetITObjectIDs(context, track, ids.sourceId, ids.playlistId,
-                                             ids.trackId, ids.databaseId);
+    ITObjectIDs host;
+    const HRESULT hr = itunesSdk_IITTrack_GetITObjectIDs(
+        context, track, host.sourceID, host.playlistID, host.trackID, host.databaseID);
+    if (hr == S_OK)
+        ids = itunesSdkTrackIdsFrom(host);
+    return hr;
 }
 
 HRESULT itunesSdkPlaylistIds(ItunesSdkContext* context, IITPlaylist* playlist, TrackIds& ids) {
-    return itunesSdk_IITPlaylist_GetITObjectIDs(context, playlist, ids.sourceId, ids.playlistId,
-                                                ids.trackId, ids.databaseId);
+    ITObjectIDs host;
+    const HRESULT hr = itunesSdk_IITPlaylist_GetITObjectIDs(
+        context, playlist, host.sourceID, host.playlistID, host.trackID, host.databaseID);
+    if (hr == S_OK)
+        ids = itunesSdkTrackIdsFrom(host);
+    return hr;
 }

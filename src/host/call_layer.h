@@ -18,6 +18,7 @@
 #include "host/host_types.h"
 #include "host/sdk_context.h"
 #include "mediahost/api/itunes.h"
+#include "platform/status.h"
 
 // Which results a wrapper retries, and whether it traces a failing result.
 struct ItunesSdkCallPolicy {
@@ -68,6 +69,15 @@ ITUNES_SDK_QUERY_INTERFACE(IITTrack)
 ITUNES_SDK_QUERY_INTERFACE(IITPlaylist)
 #undef ITUNES_SDK_QUERY_INTERFACE
 
+// The bridge's edge: the engine names songs and playlists by TrackIds, the
+// host by ITObjectIDs; both hold the same four numbers in the same order.
+inline ITObjectIDs itunesSdkObjectIds(const TrackIds& ids) {
+    return {ids.sourceId, ids.playlistId, ids.trackId, ids.databaseId};
+}
+inline TrackIds itunesSdkTrackIdsFrom(const ITObjectIDs& ids) {
+    return {ids.sourceID, ids.playlistID, ids.trackID, ids.databaseID};
+}
+
 // Turns TrackIds into a track. OKAY with a null track when the host has no
 // such object (S_FALSE); NOT_OKAY on any other failure.
 int itunesSdkGet_ITrackByIDs(ItunesSdkContext* context, const TrackIds& ids,
@@ -79,3 +89,35 @@ int itunesSdkGet_IITPlaylistByIDs(ItunesSdkContext* context, const TrackIds& ids
 // GetITObjectIDs of a track or playlist into a TrackIds value.
 HRESULT itunesSdkTrackIds(ItunesSdkContext* context, IITTrack* track, TrackIds& ids);
 HRESULT itunesSdkPlaylistIds(ItunesSdkContext* context, IITPlaylist* playlist, TrackIds& ids);
+
+// What a bridge function answers when the host has no track with the ids.
+enum class AbsentTrack {
+    Fails,        // NOT_OKAY
+    IsOkay,       // OKAY, without calling the body
+    ReachesBody,  // the body decides; it is given a null track
+};
+
+// The step every per-song bridge function starts with: the song's ids
+// turned into the host's track, then `body(IITTrack*)` with it, whose
+// OKAY/NOT_OKAY is the answer. No context, or a look-up the host refuses,
+// answers NOT_OKAY; an absent track as `absent` says. With `trace` set (a
+// function's trace prefix) those two cases are traced as
+// "<trace>itunesSdkGet_ITrackByIDs() failed" and "<trace>Itrack is NULL".
+template <class Body>
+int withTrack(ItunesSdkContext* context, const TrackIds& ids, AbsentTrack absent, Body&& body,
+              const char* trace = nullptr) {
+    if (context == nullptr)
+        return NOT_OKAY;
+    std::shared_ptr<IITTrack> track;
+    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY) {
+        if (trace != nullptr)
+            itunesSdkTrace(context, "%situnesSdkGet_ITrackByIDs() failed", trace);
+        return NOT_OKAY;
+    }
+    if (!track && absent != AbsentTrack::ReachesBody) {
+        if (trace != nullptr)
+            itunesSdkTrace(context, "%sItrack is NULL", trace);
+        return absent == AbsentTrack::IsOkay ? OKAY : NOT_OKAY;
+    }
+    return body(track.get());
+}

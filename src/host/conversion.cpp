@@ -299,29 +299,27 @@ int itunesSdkUtilsAddSongToLibraryPlaylist(ItunesSdkContext* context, const std:
 }
 
 int itunesSdkUtilsRemoveTrackFromLibrary(ItunesSdkContext* context, const TrackIds& ids) {
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track)
-        return NOT_OKAY;
-    Clock& clock = itunesSdkClock(context);
-    const uint64_t deadline = clock.nowMs() + static_cast<uint64_t>(kDeleteTimeoutSeconds) * 1000;
-    for (;;) {
-        const HRESULT hr = itunesSdk_IITTrack_Delete(context, track.get());
-        if (hr == S_OK)
-            return OKAY;
-        // A full disk or a library it may not write does not pass by
-        // waiting, and a stopped run or a host that quits waits for nothing.
-        if (itunesSdkFailureLasts(hr) || itunesSdkStopWaiting(context)) {
-            itunesSdkTrace(context, REMOVE_TRACE "gives up at once on 0x%08x",
-                           static_cast<unsigned>(hr));
-            return NOT_OKAY;
+    return withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+        Clock& clock = itunesSdkClock(context);
+        const uint64_t deadline =
+            clock.nowMs() + static_cast<uint64_t>(kDeleteTimeoutSeconds) * 1000;
+        for (;;) {
+            const HRESULT hr = itunesSdk_IITTrack_Delete(context, track);
+            if (hr == S_OK)
+                return OKAY;
+            // A full disk or a library it may not write does not pass by
+            // waiting, and a stopped run or a host that quits waits for nothing.
+            if (itunesSdkFailureLasts(hr) || itunesSdkStopWaiting(context)) {
+                itunesSdkTrace(context, REMOVE_TRACE "gives up at once on 0x%08x",
+                               static_cast<unsigned>(hr));
+                return NOT_OKAY;
+            }
+            const uint64_t now = clock.nowMs();
+            clock.sleepMs(kDeleteStepMs);
+            if (now >= deadline)
+                return NOT_OKAY;
         }
-        const uint64_t now = clock.nowMs();
-        clock.sleepMs(kDeleteStepMs);
-        if (now >= deadline)
-            return NOT_OKAY;
-    }
+    });
 }
 
 int itunesSdkUtilsUpdateTrackName(ItunesSdkContext* context, const TrackIds& ids,
@@ -330,32 +328,27 @@ int itunesSdkUtilsUpdateTrackName(ItunesSdkContext* context, const TrackIds& ids
         return NOT_OKAY;
     if (suffix.empty())
         return OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track)
-        return NOT_OKAY;
     std::string name;
-    if (itunesSdk_IITTrack_get_Name(context, track.get(), name) != S_OK)
+    if (withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+            return itunesSdk_IITTrack_get_Name(context, track, name) == S_OK ? OKAY : NOT_OKAY;
+        }) != OKAY)
         return NOT_OKAY;
+    // The track is found again for the change, as the name was read.
     const std::string newName = name.empty() ? " " + suffix : name + " " + suffix;
-    track.reset();
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track ||
-        itunesSdk_IITTrack_put_Name(context, track.get(), newName) != S_OK)
-        return NOT_OKAY;
-    return OKAY;
+    return withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+        return itunesSdk_IITTrack_put_Name(context, track, newName) == S_OK ? OKAY : NOT_OKAY;
+    });
 }
 
 int itunesSdkUtilsAppendComment(ItunesSdkContext* context, const TrackIds& ids,
                                 const std::string& text) {
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track)
-        return NOT_OKAY;
-    std::string comment;
-    if (itunesSdk_IITTrack_get_Comment(context, track.get(), comment) != S_OK ||
-        itunesSdk_IITTrack_put_Comment(context, track.get(), comment + text) != S_OK)
-        return NOT_OKAY;
-    return OKAY;
+    return withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+        std::string comment;
+        if (itunesSdk_IITTrack_get_Comment(context, track, comment) != S_OK ||
+            itunesSdk_IITTrack_put_Comment(context, track, comment + text) != S_OK)
+            return NOT_OKAY;
+        return OKAY;
+    });
 }
 
 int itunesSdkGetConversionProgress(ItunesSdkContext* context, float& fraction) {

@@ -110,13 +110,13 @@ int itunesSdkSearchMatchedTracks(ItunesSdkContext* context, int nameFirst, const
 int itunesSdkFindLibraryEntry(ItunesSdkContext* context, const TrackIds& ids, int& found,
                               TrackIds& libraryIds) {
     found = 0;
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> song;
     std::string name, path;
     int hasFile = 0;
-    if (itunesSdkGet_ITrackByIDs(context, ids, song) != OKAY || !song ||
-        itunesSdk_IITTrack_get_Name(context, song.get(), name) != S_OK ||
+    if (withTrack(context, ids, AbsentTrack::Fails,
+                  [&](IITTrack* song) {
+                      return itunesSdk_IITTrack_get_Name(context, song, name) == S_OK ? OKAY
+                                                                                      : NOT_OKAY;
+                  }) != OKAY ||
         itunesSdkGetFullpathFromIDs(context, ids, path, hasFile) != OKAY || hasFile == 0)
         return NOT_OKAY;
     std::shared_ptr<IITTrackCollection> results;
@@ -148,24 +148,13 @@ int itunesSdkFindLibraryEntry(ItunesSdkContext* context, const TrackIds& ids, in
     return OKAY;
 }
 
-int itunesSdkPlaylistsGetAllPlaylistsContainingTheTrack(ItunesSdkContext* context,
-                                                        const TrackIds& ids,
-                                                        ItunesSdkPlaylistList& list, int& count) {
-    list.clear();
-    count = 0;
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY) {
-        itunesSdkTrace(context, CONTAINING_TRACE "itunesSdkGet_ITrackByIDs() failed");
-        return NOT_OKAY;
-    }
-    if (!track) {
-        itunesSdkTrace(context, CONTAINING_TRACE "Itrack is NULL");
-        return NOT_OKAY;
-    }
+namespace {
+
+// The playlists holding a track the host gave.
+int playlistsContaining(ItunesSdkContext* context, IITTrack* track, ItunesSdkPlaylistList& list,
+                        int& count) {
     std::shared_ptr<IITFileOrCDTrack> fileTrack;
-    if (itunesSdk_IITTrack_QueryInterface(context, track.get(), fileTrack) != S_OK) {
+    if (itunesSdk_IITTrack_QueryInterface(context, track, fileTrack) != S_OK) {
         itunesSdkTrace(context, CONTAINING_TRACE "itunesSdk_IITTrack_QueryInterface() failed");
         return NOT_OKAY;
     }
@@ -195,6 +184,19 @@ int itunesSdkPlaylistsGetAllPlaylistsContainingTheTrack(ItunesSdkContext* contex
     list = std::move(filled);
     count = n;
     return OKAY;
+}
+
+}  // namespace
+
+int itunesSdkPlaylistsGetAllPlaylistsContainingTheTrack(ItunesSdkContext* context,
+                                                        const TrackIds& ids,
+                                                        ItunesSdkPlaylistList& list, int& count) {
+    list.clear();
+    count = 0;
+    return withTrack(
+        context, ids, AbsentTrack::Fails,
+        [&](IITTrack* track) { return playlistsContaining(context, track, list, count); },
+        CONTAINING_TRACE);
 }
 
 int itunesSdkPlaylistsGetAll(ItunesSdkContext* context, ItunesSdkPlaylistList& list, int& count) {

@@ -234,19 +234,11 @@ int songDetailsSetLocation(SongDetails* record, const std::string& text) {
                   : NOT_OKAY;
 }
 
-int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
-                            const std::string& artworkFolder, SongDetails* record) {
-    if (context == nullptr || record == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY)
-        return NOT_OKAY;
-    songDetailsClear(record);
-    if (!track) {
-        itunesSdkTrace(context, GET_TRACE "Itrack is NULL");
-        return NOT_OKAY;
-    }
-    IITTrack* t = track.get();
+namespace {
+
+// The details of a track the host gave, into `record` (cleared already).
+int readDetails(ItunesSdkContext* context, IITTrack* t, const std::string& artworkFolder,
+                SongDetails* record) {
     std::shared_ptr<IITFileOrCDTrack> fileTrack;
     std::string location, extension;
     if (itunesSdk_IITTrack_QueryInterface(context, t, fileTrack) != S_OK || !fileTrack ||
@@ -314,21 +306,28 @@ int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
     return OKAY;
 }
 
-int itunesSdkSetTrackInfoFromSongDetails(ItunesSdkContext* context, const TrackIds& ids,
-                                         SongDetails* record) {
-    if (context == nullptr || record == nullptr)
+}  // namespace
+
+int itunesSdkGetSongDetails(ItunesSdkContext* context, const TrackIds& ids,
+                            const std::string& artworkFolder, SongDetails* record) {
+    if (record == nullptr)
         return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY) {
-        itunesSdkTrace(context, SET_TRACE "itunesSdkGet_ITrackByIDs() failed");
-        return NOT_OKAY;
-    }
-    if (!track) {
-        itunesSdkTrace(context, SET_TRACE "Itrack is NULL");
-        return NOT_OKAY;
-    }
+    return withTrack(context, ids, AbsentTrack::ReachesBody, [&](IITTrack* track) {
+        songDetailsClear(record);
+        if (track == nullptr) {
+            itunesSdkTrace(context, GET_TRACE "Itrack is NULL");
+            return NOT_OKAY;
+        }
+        return readDetails(context, track, artworkFolder, record);
+    });
+}
+
+namespace {
+
+// The record's details onto a track the host gave.
+int writeDetails(ItunesSdkContext* context, IITTrack* track, SongDetails* record) {
     std::shared_ptr<IITFileOrCDTrack> fileTrack;
-    if (itunesSdk_IITTrack_QueryInterface(context, track.get(), fileTrack) != S_OK) {
+    if (itunesSdk_IITTrack_QueryInterface(context, track, fileTrack) != S_OK) {
         itunesSdkTrace(context, SET_TRACE "itunesSdk_IITTrack_QueryInterface() failed");
         return NOT_OKAY;
     }
@@ -356,7 +355,7 @@ int itunesSdkSetTrackInfoFromSongDetails(ItunesSdkContext* context, const TrackI
     FILE_TRACK_DETAILS(CHECK_DETAIL)
 #undef CHECK_DETAIL
 
-    IITTrack* t = track.get();
+    IITTrack* t = track;
     IITFileOrCDTrack* f = fileTrack.get();
 #define PUT(wrapper, ...)                                           \
     if (wrapper(context, __VA_ARGS__) != S_OK) {                    \
@@ -383,17 +382,25 @@ int itunesSdkSetTrackInfoFromSongDetails(ItunesSdkContext* context, const TrackI
     return OKAY;
 }
 
+}  // namespace
+
+int itunesSdkSetTrackInfoFromSongDetails(ItunesSdkContext* context, const TrackIds& ids,
+                                         SongDetails* record) {
+    if (record == nullptr)
+        return NOT_OKAY;
+    return withTrack(
+        context, ids, AbsentTrack::Fails,
+        [&](IITTrack* track) { return writeDetails(context, track, record); }, SET_TRACE);
+}
+
 int itunesSdkUtilsAddArtworkFromFile(ItunesSdkContext* context, const TrackIds& ids,
                                      const std::string& imagePath) {
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track)
-        return NOT_OKAY;
-    std::shared_ptr<IITArtwork> artwork;
-    return itunesSdk_IITTrack_AddArtworkFromFile(context, track.get(), imagePath, artwork) == S_OK
-               ? OKAY
-               : NOT_OKAY;
+    return withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+        std::shared_ptr<IITArtwork> artwork;
+        return itunesSdk_IITTrack_AddArtworkFromFile(context, track, imagePath, artwork) == S_OK
+                   ? OKAY
+                   : NOT_OKAY;
+    });
 }
 
 int songDetailsCompare(SongDetails* original, SongDetails* enhanced, int& equal) {
@@ -422,12 +429,10 @@ int itunesSdkEnhancedNameFits(const std::string& name, const std::string& append
 int itunesSdkEnhancedTrackNameFits(ItunesSdkContext* context, const TrackIds& ids,
                                    const std::string& appendText, int& fits) {
     fits = 0;
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    std::string name;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track ||
-        itunesSdk_IITTrack_get_Name(context, track.get(), name) != S_OK)
-        return NOT_OKAY;
-    return itunesSdkEnhancedNameFits(name, appendText, fits);
+    return withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+        std::string name;
+        if (itunesSdk_IITTrack_get_Name(context, track, name) != S_OK)
+            return NOT_OKAY;
+        return itunesSdkEnhancedNameFits(name, appendText, fits);
+    });
 }

@@ -41,8 +41,9 @@ int itunesSdkGetFullpathFromIDs(ItunesSdkContext* context, const TrackIds& ids, 
     if (context == nullptr)
         return NOT_OKAY;
     std::shared_ptr<IITObject> object;
-    const HRESULT hr = itunesSdk_IiTunes_GetITObjectByID(context, ids.sourceId, ids.playlistId,
-                                                         ids.trackId, ids.databaseId, object);
+    const ITObjectIDs host = itunesSdkObjectIds(ids);
+    const HRESULT hr = itunesSdk_IiTunes_GetITObjectByID(context, host.sourceID, host.playlistID,
+                                                         host.trackID, host.databaseID, object);
     if (hr == S_FALSE) {
         path.clear();
         return OKAY;
@@ -341,37 +342,31 @@ int itunesSdkGetSourceSongs(ItunesSdkContext* context, int sourceKind, ItunesSdk
 
 int itunesSdkIsTrackOnIPod(ItunesSdkContext* context, const TrackIds& ids, int& flag) {
     flag = 0;
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track)
-        return NOT_OKAY;
-    int32_t trackSource = 0;
-    if (itunesSdk_IITTrack_get_SourceID(context, track.get(), trackSource) != S_OK)
-        return NOT_OKAY;
-    // Only the first iPod counts.
-    return forEachSourceOfKind(
-        context, ITSourceKindIPod, [&](const std::shared_ptr<IITSource>& source) {
-            int32_t iPodSource = 0;
-            if (itunesSdk_IITSource_get_SourceID(context, source.get(), iPodSource) != S_OK)
-                return SourceVisit::Fail;
-            flag = iPodSource == trackSource ? 1 : 0;
-            return SourceVisit::Stop;
-        });
+    return withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+        int32_t trackSource = 0;
+        if (itunesSdk_IITTrack_get_SourceID(context, track, trackSource) != S_OK)
+            return NOT_OKAY;
+        // Only the first iPod counts.
+        return forEachSourceOfKind(
+            context, ITSourceKindIPod, [&](const std::shared_ptr<IITSource>& source) {
+                int32_t iPodSource = 0;
+                if (itunesSdk_IITSource_get_SourceID(context, source.get(), iPodSource) != S_OK)
+                    return SourceVisit::Fail;
+                flag = iPodSource == trackSource ? 1 : 0;
+                return SourceVisit::Stop;
+            });
+    });
 }
 
 int itunesSdkGetSongLength(ItunesSdkContext* context, const TrackIds& ids, int& seconds) {
     seconds = 0;
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY || !track)
-        return NOT_OKAY;
-    int32_t duration = 0;
-    if (itunesSdk_IITTrack_get_Duration(context, track.get(), duration) != S_OK)
-        return NOT_OKAY;
-    seconds = duration;
-    return OKAY;
+    return withTrack(context, ids, AbsentTrack::Fails, [&](IITTrack* track) {
+        int32_t duration = 0;
+        if (itunesSdk_IITTrack_get_Duration(context, track, duration) != S_OK)
+            return NOT_OKAY;
+        seconds = duration;
+        return OKAY;
+    });
 }
 
 int itunesSdkGetSongBasicInfo(ItunesSdkContext* context, const TrackIds& ids, std::string& name,
@@ -379,18 +374,13 @@ int itunesSdkGetSongBasicInfo(ItunesSdkContext* context, const TrackIds& ids, st
     name.clear();
     artist.clear();
     album.clear();
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY)
-        return NOT_OKAY;
-    if (!track)
+    return withTrack(context, ids, AbsentTrack::IsOkay, [&](IITTrack* track) {
+        if (itunesSdk_IITTrack_get_Name(context, track, name) != S_OK ||
+            itunesSdk_IITTrack_get_Artist(context, track, artist) != S_OK ||
+            itunesSdk_IITTrack_get_Album(context, track, album) != S_OK)
+            return NOT_OKAY;
         return OKAY;
-    if (itunesSdk_IITTrack_get_Name(context, track.get(), name) != S_OK ||
-        itunesSdk_IITTrack_get_Artist(context, track.get(), artist) != S_OK ||
-        itunesSdk_IITTrack_get_Album(context, track.get(), album) != S_OK)
-        return NOT_OKAY;
-    return OKAY;
+    });
 }
 
 int itunesSdkGetSongMatchCriteria(ItunesSdkContext* context, const TrackIds& ids, std::string& name,
@@ -402,60 +392,48 @@ int itunesSdkGetSongMatchCriteria(ItunesSdkContext* context, const TrackIds& ids
     genre.clear();
     extension.clear();
     bitRate = 0;
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY)
-        return NOT_OKAY;
-    if (!track)
+    return withTrack(context, ids, AbsentTrack::IsOkay, [&](IITTrack* track) {
+        int32_t kbps = 0;
+        int found = 0;
+        if (itunesSdk_IITTrack_get_Name(context, track, name) != S_OK ||
+            itunesSdk_IITTrack_get_Artist(context, track, artist) != S_OK ||
+            itunesSdk_IITTrack_get_Album(context, track, album) != S_OK ||
+            itunesSdk_IITTrack_get_Genre(context, track, genre) != S_OK ||
+            itunesSdk_IITTrack_get_BitRate(context, track, kbps) != S_OK ||
+            itunesSdkGetSongFileExtension(context, ids, extension, found) != OKAY || found == 0)
+            return NOT_OKAY;
+        bitRate = kbps;
         return OKAY;
-    int32_t kbps = 0;
-    int found = 0;
-    if (itunesSdk_IITTrack_get_Name(context, track.get(), name) != S_OK ||
-        itunesSdk_IITTrack_get_Artist(context, track.get(), artist) != S_OK ||
-        itunesSdk_IITTrack_get_Album(context, track.get(), album) != S_OK ||
-        itunesSdk_IITTrack_get_Genre(context, track.get(), genre) != S_OK ||
-        itunesSdk_IITTrack_get_BitRate(context, track.get(), kbps) != S_OK ||
-        itunesSdkGetSongFileExtension(context, ids, extension, found) != OKAY || found == 0)
-        return NOT_OKAY;
-    bitRate = kbps;
-    return OKAY;
+    });
 }
 
 int itunesSdkGetSongFormat(ItunesSdkContext* context, const TrackIds& ids, int& bitRate,
                            int& sampleRate) {
     bitRate = 0;
     sampleRate = 0;
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY)
-        return NOT_OKAY;
-    if (!track)
+    return withTrack(context, ids, AbsentTrack::IsOkay, [&](IITTrack* track) {
+        int32_t kbps = 0, hz = 0;
+        if (itunesSdk_IITTrack_get_BitRate(context, track, kbps) != S_OK ||
+            itunesSdk_IITTrack_get_SampleRate(context, track, hz) != S_OK)
+            return NOT_OKAY;
+        bitRate = kbps;
+        sampleRate = hz;
         return OKAY;
-    int32_t kbps = 0, hz = 0;
-    if (itunesSdk_IITTrack_get_BitRate(context, track.get(), kbps) != S_OK ||
-        itunesSdk_IITTrack_get_SampleRate(context, track.get(), hz) != S_OK)
-        return NOT_OKAY;
-    bitRate = kbps;
-    sampleRate = hz;
-    return OKAY;
+    });
 }
 
 int itunesSdkGetSongName(ItunesSdkContext* context, const TrackIds& ids, std::string& name,
                          size_t size) {
-    if (context == nullptr)
-        return NOT_OKAY;
-    std::shared_ptr<IITTrack> track;
-    if (itunesSdkGet_ITrackByIDs(context, ids, track) != OKAY)
-        return NOT_OKAY;
-    std::string value;
-    if (track && itunesSdk_IITTrack_get_Name(context, track.get(), value) != S_OK)
-        return NOT_OKAY;
-    if (textCountChars(value) >= size)
-        return NOT_OKAY;
-    name = value;
-    return OKAY;
+    // An absent track has the empty name.
+    return withTrack(context, ids, AbsentTrack::ReachesBody, [&](IITTrack* track) {
+        std::string value;
+        if (track && itunesSdk_IITTrack_get_Name(context, track, value) != S_OK)
+            return NOT_OKAY;
+        if (textCountChars(value) >= size)
+            return NOT_OKAY;
+        name = value;
+        return OKAY;
+    });
 }
 
 int itunesSdkUtils_GetTrackNameAndPath(ItunesSdkContext* context, IITTrack* track,

@@ -60,10 +60,10 @@ HRESULT sourceItem(const CorePtr& core, const int32_t& sourceId,
 using SourceCollection = CollectionObject<IITSourceCollection, IITSource, int32_t>;
 
 // Reads the four ids of a track handed in by a caller (outside the lock).
-HRESULT idsOf(const std::shared_ptr<IITTrack>& track, EntryIds& ids) {
+HRESULT idsOf(const std::shared_ptr<IITTrack>& track, ITObjectIDs& ids) {
     if (!track)
         return E_POINTER;
-    return track->GetITObjectIDs(ids.sourceId, ids.playlistId, ids.trackId, ids.dbId);
+    return objectIdsOf(*track, ids);
 }
 
 class ControlObject final : public IMediaHostControl {
@@ -71,9 +71,9 @@ class ControlObject final : public IMediaHostControl {
     explicit ControlObject(CorePtr core) : core_(std::move(core)) {}
 
     HRESULT SetSelection(const std::vector<std::shared_ptr<IITTrack>>& tracks) override {
-        std::vector<EntryIds> entries;
+        std::vector<ITObjectIDs> entries;
         for (const auto& track : tracks) {
-            EntryIds ids{};
+            ITObjectIDs ids{};
             const HRESULT hr = idsOf(track, ids);
             if (hr != S_OK)
                 return hr;
@@ -83,10 +83,10 @@ class ControlObject final : public IMediaHostControl {
         if (call.failed())
             return call.hr();
         std::vector<SelectionEntry> selection;
-        for (const EntryIds& e : entries) {
-            if (core_->library().trackIn(e.playlistId, e.trackId, e.dbId) == nullptr)
+        for (const ITObjectIDs& e : entries) {
+            if (core_->library().trackIn(e.playlistID, e.trackID, e.databaseID) == nullptr)
                 return ITUNES_E_OBJECTDELETED;
-            selection.push_back({e.playlistId, e.trackId});
+            selection.push_back({e.playlistID, e.trackID});
         }
         return core_->library().setSelection(std::move(selection)) ? S_OK : E_FAIL;
     }
@@ -250,14 +250,14 @@ class ControlObject final : public IMediaHostControl {
         return S_OK;
     }
     HRESULT GetTrackInfo(const std::shared_ptr<IITTrack>& track, TrackInfo& info) override {
-        EntryIds ids{};
+        ITObjectIDs ids{};
         const HRESULT hr = idsOf(track, ids);
         if (hr != S_OK)
             return hr;
         HostCore::Call call(*core_, kInterfaceName, "GetTrackInfo");
         if (call.failed())
             return call.hr();
-        const TrackRec* t = core_->library().trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        const TrackRec* t = core_->library().trackIn(ids.playlistID, ids.trackID, ids.databaseID);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         info = t->info;
@@ -269,12 +269,11 @@ class ControlObject final : public IMediaHostControl {
         HostCore::Call call(*core_, kInterfaceName, "GetCollectionIds", false);
         if (call.failed())
             return call.hr();
-        const std::vector<EntryIds>* entries = tracks ? trackCollectionEntries(*tracks) : nullptr;
+        const std::vector<ITObjectIDs>* entries =
+            tracks ? trackCollectionEntries(*tracks) : nullptr;
         if (entries == nullptr)
             return E_INVALIDARG;
-        ids.reserve(entries->size());
-        for (const EntryIds& e : *entries)
-            ids.push_back({e.sourceId, e.playlistId, e.trackId, e.dbId});
+        ids = *entries;
         return S_OK;
     }
     HRESULT get_LastConversionError(std::string& reason) override {
@@ -379,7 +378,7 @@ class AppObject final : public IiTunes {
         HostCore::Call call(*core_, kInterfaceName, "get_SelectedTracks");
         if (call.failed())
             return call.hr();
-        std::vector<EntryIds> entries;
+        std::vector<ITObjectIDs> entries;
         for (const SelectionEntry& e : core_->library().model().selection) {
             const PlaylistRec* p = core_->library().playlist(e.playlistId);
             const TrackRec* t = core_->library().track(e.trackId);
@@ -443,7 +442,7 @@ class AppObject final : public IiTunes {
     HRESULT ConvertTrack2(const std::shared_ptr<IITTrack>& track,
                           std::shared_ptr<IITConvertOperationStatus>& status) override {
         status.reset();
-        EntryIds ids{};
+        ITObjectIDs ids{};
         const HRESULT hr = idsOf(track, ids);
         HostCore::Call call(*core_, kInterfaceName, "ConvertTrack2");
         if (call.failed())
@@ -452,7 +451,7 @@ class AppObject final : public IiTunes {
             return hr;
         if (core_->conversions().busy())
             return ITUNES_E_CONVERSIONINPROGRESS;
-        const TrackRec* t = core_->library().trackIn(ids.playlistId, ids.trackId, ids.dbId);
+        const TrackRec* t = core_->library().trackIn(ids.playlistID, ids.trackID, ids.databaseID);
         if (t == nullptr)
             return ITUNES_E_OBJECTDELETED;
         if (t->info.kind != ITTrackKindFile && t->info.kind != ITTrackKindCD)

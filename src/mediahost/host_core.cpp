@@ -301,9 +301,9 @@ std::string timeText(int32_t durationMs) {
     return text;
 }
 
-std::vector<EntryIds> entriesOf(HostCore& core, const PlaylistRec& p,
-                                const std::vector<int32_t>& trackIds) {
-    std::vector<EntryIds> out;
+std::vector<ITObjectIDs> entriesOf(HostCore& core, const PlaylistRec& p,
+                                   const std::vector<int32_t>& trackIds) {
+    std::vector<ITObjectIDs> out;
     out.reserve(trackIds.size());
     for (int32_t id : trackIds) {
         const TrackRec* t = core.library().track(id);

@@ -150,19 +150,17 @@ std::shared_ptr<IITPlaylist> makePlaylistObject(const std::shared_ptr<HostCore>&
                                                 const PlaylistRec& playlist);
 std::shared_ptr<IITSource> makeSourceObject(const std::shared_ptr<HostCore>& core,
                                             int32_t sourceId);
-// The four ids of a track entry, fixed when a collection is handed out.
-struct EntryIds {
-    int32_t sourceId, playlistId, trackId, dbId;
-};
+// Track objects and collections name each entry by its four ids, fixed when
+// the collection is handed out.
 std::shared_ptr<IITTrack> makeTrackObject(const std::shared_ptr<HostCore>& core,
-                                          const EntryIds& ids);
+                                          const ITObjectIDs& ids);
 std::shared_ptr<IITTrackCollection> makeTrackCollection(const std::shared_ptr<HostCore>& core,
-                                                        std::vector<EntryIds> entries);
+                                                        std::vector<ITObjectIDs> entries);
 // The entries of a collection made by makeTrackCollection; null for another.
-const std::vector<EntryIds>* trackCollectionEntries(IITTrackCollection& collection);
+const std::vector<ITObjectIDs>* trackCollectionEntries(IITTrackCollection& collection);
 // Entries of `trackIds` reached through playlist `p`.
-std::vector<EntryIds> entriesOf(HostCore& core, const PlaylistRec& p,
-                                const std::vector<int32_t>& trackIds);
+std::vector<ITObjectIDs> entriesOf(HostCore& core, const PlaylistRec& p,
+                                   const std::vector<int32_t>& trackIds);
 std::shared_ptr<IITPlaylistCollection> makePlaylistCollection(const std::shared_ptr<HostCore>& core,
                                                               std::vector<int32_t> playlistIds);
 std::shared_ptr<IITEncoder> makeEncoderObject(const std::shared_ptr<HostCore>& core,

@@ -59,27 +59,27 @@ ITArtworkFormat imageFormat(const std::string& bytes) {
 
 class TrackObject final : public IITFileOrCDTrack {
   public:
-    TrackObject(CorePtr core, const EntryIds& ids) : core_(std::move(core)), ids_(ids) {}
+    TrackObject(CorePtr core, const ITObjectIDs& ids) : core_(std::move(core)), ids_(ids) {}
 
     HRESULT GetITObjectIDs(int32_t& s, int32_t& p, int32_t& t, int32_t& d) override {
         return with("IITTrack", "GetITObjectIDs", [&](TrackRec&) {
-            s = ids_.sourceId;
-            p = ids_.playlistId;
-            t = ids_.trackId;
-            d = ids_.dbId;
+            s = ids_.sourceID;
+            p = ids_.playlistID;
+            t = ids_.trackID;
+            d = ids_.databaseID;
             return S_OK;
         });
     }
-    HRESULT get_SourceID(int32_t& v) override { return id("get_SourceID", ids_.sourceId, v); }
-    HRESULT get_PlaylistID(int32_t& v) override { return id("get_PlaylistID", ids_.playlistId, v); }
-    HRESULT get_TrackID(int32_t& v) override { return id("get_TrackID", ids_.trackId, v); }
+    HRESULT get_SourceID(int32_t& v) override { return id("get_SourceID", ids_.sourceID, v); }
+    HRESULT get_PlaylistID(int32_t& v) override { return id("get_PlaylistID", ids_.playlistID, v); }
+    HRESULT get_TrackID(int32_t& v) override { return id("get_TrackID", ids_.trackID, v); }
     HRESULT get_TrackDatabaseID(int32_t& v) override {
-        return id("get_TrackDatabaseID", ids_.dbId, v);
+        return id("get_TrackDatabaseID", ids_.databaseID, v);
     }
 
     HRESULT Delete() override {
         return with("IITTrack", "Delete", [&](TrackRec& t) {
-            PlaylistRec* p = core_->library().playlist(ids_.playlistId);
+            PlaylistRec* p = core_->library().playlist(ids_.playlistID);
             if (t.loose || p == nullptr)
                 return E_FAIL;
             if (p->kind == ITPlaylistKindLibrary || p->special == ITUserPlaylistSpecialKindMusic)
@@ -119,7 +119,7 @@ class TrackObject final : public IITFileOrCDTrack {
     HRESULT get_Playlist(std::shared_ptr<IITPlaylist>& playlist) override {
         playlist.reset();
         return with("IITTrack", "get_Playlist", [&](TrackRec&) {
-            const PlaylistRec* p = core_->library().playlist(ids_.playlistId);
+            const PlaylistRec* p = core_->library().playlist(ids_.playlistID);
             if (p == nullptr)
                 return ITUNES_E_OBJECTDELETED;
             playlist = makePlaylistObject(core_, *p);
@@ -236,7 +236,10 @@ class TrackObject final : public IITFileOrCDTrack {
     HRESULT with(const char* iface, const char* method, F&& f) {
         return withRecord(
             *core_, iface, method,
-            [&] { return core_->library().trackIn(ids_.playlistId, ids_.trackId, ids_.dbId); }, f);
+            [&] {
+                return core_->library().trackIn(ids_.playlistID, ids_.trackID, ids_.databaseID);
+            },
+            f);
     }
     // A detail set in the library goes into the file too, when it differs.
     HRESULT changed(const TrackRec& t, bool differs, bool stored) {
@@ -287,7 +290,7 @@ class TrackObject final : public IITFileOrCDTrack {
     }
 
     CorePtr core_;
-    EntryIds ids_;
+    ITObjectIDs ids_;
 };
 
 // ---- Artwork ----------------------------------------------------------------------
@@ -639,7 +642,7 @@ class SourceObject final : public IITSource {
 
 // ---- Collections --------------------------------------------------------------------
 
-HRESULT trackItem(const CorePtr& core, const EntryIds& entry, std::shared_ptr<IITTrack>& track) {
+HRESULT trackItem(const CorePtr& core, const ITObjectIDs& entry, std::shared_ptr<IITTrack>& track) {
     track = makeTrackObject(core, entry);
     return S_OK;
 }
@@ -653,7 +656,7 @@ HRESULT playlistItem(const CorePtr& core, const int32_t& playlistId,
     return S_OK;
 }
 
-using TrackCollection = CollectionObject<IITTrackCollection, IITTrack, EntryIds>;
+using TrackCollection = CollectionObject<IITTrackCollection, IITTrack, ITObjectIDs>;
 
 class PlaylistCollection final
     : public CollectionObject<IITPlaylistCollection, IITPlaylist, int32_t> {
@@ -828,7 +831,7 @@ HRESULT TrackObject::get_Artwork(std::shared_ptr<IITArtworkCollection>& artwork)
     });
 }
 
-std::shared_ptr<IITTrack> makeTrackObject(const CorePtr& core, const EntryIds& ids) {
+std::shared_ptr<IITTrack> makeTrackObject(const CorePtr& core, const ITObjectIDs& ids) {
     return std::make_shared<TrackObject>(core, ids);
 }
 
@@ -842,13 +845,13 @@ std::shared_ptr<IITSource> makeSourceObject(const CorePtr& core, int32_t sourceI
     return std::make_shared<SourceObject>(core, sourceId);
 }
 
-const std::vector<EntryIds>* trackCollectionEntries(IITTrackCollection& collection) {
+const std::vector<ITObjectIDs>* trackCollectionEntries(IITTrackCollection& collection) {
     const auto* own = dynamic_cast<const TrackCollection*>(&collection);
     return own == nullptr ? nullptr : &own->entries();
 }
 
 std::shared_ptr<IITTrackCollection> makeTrackCollection(const CorePtr& core,
-                                                        std::vector<EntryIds> entries) {
+                                                        std::vector<ITObjectIDs> entries) {
     return std::make_shared<TrackCollection>(core, std::move(entries), trackItem);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "mediahost/api/hresult.h"
+#include "mediahost/api/object_ids.h"
 
 // The largest picture file IITTrack::AddArtworkFromFile takes (16 MiB).
 inline constexpr size_t kArtworkFileMaxBytes = size_t{16} << 20;
@@ -358,6 +359,7 @@ class IITEncoder : public IUnknown {
 class IITTrackCollection : public IUnknown {
   public:
     static constexpr const char* kInterfaceName = "IITTrackCollection";
+    using Item = IITTrack;  // what get_Item gives (itemsOf, object_ids.h)
     virtual HRESULT get_Count(int32_t& count) = 0;
     virtual HRESULT get_Item(int32_t index, std::shared_ptr<IITTrack>& track) = 0;
 };
@@ -365,6 +367,7 @@ class IITTrackCollection : public IUnknown {
 class IITPlaylistCollection : public IUnknown {
   public:
     static constexpr const char* kInterfaceName = "IITPlaylistCollection";
+    using Item = IITPlaylist;  // what get_Item gives (itemsOf, object_ids.h)
     virtual HRESULT get_Count(int32_t& count) = 0;
     virtual HRESULT get_Item(int32_t index, std::shared_ptr<IITPlaylist>& playlist) = 0;
     // S_FALSE with null when no playlist has that name.
@@ -375,6 +378,7 @@ class IITPlaylistCollection : public IUnknown {
 class IITSourceCollection : public IUnknown {
   public:
     static constexpr const char* kInterfaceName = "IITSourceCollection";
+    using Item = IITSource;  // what get_Item gives (itemsOf, object_ids.h)
     virtual HRESULT get_Count(int32_t& count) = 0;
     virtual HRESULT get_Item(int32_t index, std::shared_ptr<IITSource>& source) = 0;
 };
@@ -504,12 +508,6 @@ struct TrackInfo {
     bool compilation = false;
     int32_t durationMs = 0, bitRate = 0, sampleRate = 0, channels = 0;
     int64_t size = 0;
-};
-
-// The four ids of one object, as GetITObjectIDs gives them.
-struct ITObjectIDs {
-    int32_t sourceID = 0, playlistID = 0, trackID = 0, databaseID = 0;
-    bool operator==(const ITObjectIDs&) const = default;
 };
 
 class IMediaHostControl : public IUnknown {

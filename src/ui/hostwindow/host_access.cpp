@@ -4,84 +4,35 @@
 
 namespace hostwindow {
 
-ObjectIds idsOf(IITObject& object) {
-    ObjectIds ids;
-    if (object.GetITObjectIDs(ids.source, ids.playlist, ids.track, ids.database) != S_OK)
-        return ObjectIds{};
-    return ids;
-}
-
-std::vector<std::shared_ptr<IITTrack>> tracksOf(const std::shared_ptr<IITTrackCollection>& tracks) {
-    std::vector<std::shared_ptr<IITTrack>> out;
-    int32_t count = 0;
-    if (!tracks || tracks->get_Count(count) != S_OK)
-        return out;
-    out.reserve(static_cast<size_t>(count));
-    for (int32_t i = 1; i <= count; ++i) {
-        std::shared_ptr<IITTrack> track;
-        if (tracks->get_Item(i, track) == S_OK && track)
-            out.push_back(std::move(track));
-    }
-    return out;
-}
-
 std::vector<std::shared_ptr<IITSource>> sourcesOf(IiTunes& app) {
-    std::vector<std::shared_ptr<IITSource>> out;
     std::shared_ptr<IITSourceCollection> sources;
-    int32_t count = 0;
-    if (app.get_Sources(sources) != S_OK || !sources || sources->get_Count(count) != S_OK)
-        return out;
-    for (int32_t i = 1; i <= count; ++i) {
-        std::shared_ptr<IITSource> source;
-        if (sources->get_Item(i, source) == S_OK && source)
-            out.push_back(std::move(source));
-    }
-    return out;
+    if (app.get_Sources(sources) != S_OK)
+        return {};
+    return itemsOf(sources);
 }
 
 std::vector<std::shared_ptr<IITPlaylist>> playlistsOf(IITSource& source) {
-    std::vector<std::shared_ptr<IITPlaylist>> out;
     std::shared_ptr<IITPlaylistCollection> playlists;
-    int32_t count = 0;
-    if (source.get_Playlists(playlists) != S_OK || !playlists ||
-        playlists->get_Count(count) != S_OK)
-        return out;
-    for (int32_t i = 1; i <= count; ++i) {
-        std::shared_ptr<IITPlaylist> playlist;
-        if (playlists->get_Item(i, playlist) == S_OK && playlist)
-            out.push_back(std::move(playlist));
-    }
-    return out;
+    if (source.get_Playlists(playlists) != S_OK)
+        return {};
+    return itemsOf(playlists);
 }
 
-namespace {
-
-template <class T>
-std::shared_ptr<T> objectByIds(IiTunes& app, const ObjectIds& ids) {
-    std::shared_ptr<IITObject> object;
-    std::shared_ptr<T> wanted;
-    if (app.GetITObjectByID(ids.source, ids.playlist, ids.track, ids.database, object) != S_OK ||
-        !object || object->QueryInterface(wanted) != S_OK)
-        return nullptr;
-    return wanted;
+std::shared_ptr<IITPlaylist> playlistByIds(IiTunes& app, const ITObjectIDs& ids) {
+    return objectByIdsAs<IITPlaylist>(app, ITObjectIDs{ids.sourceID, ids.playlistID, 0, 0});
 }
 
-}  // namespace
-
-std::shared_ptr<IITPlaylist> playlistByIds(IiTunes& app, const ObjectIds& ids) {
-    return objectByIds<IITPlaylist>(app, ObjectIds{ids.source, ids.playlist, 0, 0});
+std::shared_ptr<IITTrack> trackByIds(IiTunes& app, const ITObjectIDs& ids) {
+    return objectByIdsAs<IITTrack>(app, ids);
 }
 
-std::shared_ptr<IITTrack> trackByIds(IiTunes& app, const ObjectIds& ids) {
-    return objectByIds<IITTrack>(app, ids);
-}
-
-std::shared_ptr<IITTrack> libraryEntryOf(IiTunes& app, const ObjectIds& trackIds) {
+std::shared_ptr<IITTrack> libraryEntryOf(IiTunes& app, const ITObjectIDs& trackIds) {
     std::shared_ptr<IITLibraryPlaylist> library;
     if (app.get_LibraryPlaylist(library) != S_OK || !library)
         return nullptr;
-    const ObjectIds lib = idsOf(*library);
-    return trackByIds(app, ObjectIds{lib.source, lib.playlist, trackIds.track, trackIds.database});
+    const ITObjectIDs lib = objectIdsOf(*library);
+    return trackByIds(
+        app, ITObjectIDs{lib.sourceID, lib.playlistID, trackIds.trackID, trackIds.databaseID});
 }
 
 std::string locationOf(IITTrack& track) {

@@ -193,7 +193,7 @@ void HostWindow::connectParts() {
             &TrackTableModel::setCurrentTrack);
     connect(player_, &PlayerBar::playWanted, this, &HostWindow::playSelection);
     connect(sourceModel_, &SourceListModel::tracksDropped, this,
-            [this](const PlaylistEntry& target, const std::vector<ObjectIds>& tracks) {
+            [this](const PlaylistEntry& target, const std::vector<ITObjectIDs>& tracks) {
                 addToPlaylist(target, tracks);
             });
     connect(sourceModel_, &SourceListModel::filesDropped, this,
@@ -324,7 +324,7 @@ void HostWindow::fillAddToPlaylistMenu(QMenu* menu) {
 void HostWindow::reloadSources() {
     if (closing_)
         return;
-    const ObjectIds keep = hasCurrent_ ? current_.ids : ObjectIds{};
+    const ITObjectIDs keep = hasCurrent_ ? current_.ids : ITObjectIDs{};
     {
         const QSignalBlocker block(sources_->selectionModel());
         sourceModel_->reload(*app_);
@@ -346,12 +346,13 @@ void HostWindow::reloadSources() {
     updateActions();
 }
 
-bool HostWindow::showPlaylist(const ObjectIds& playlistIds) {
+bool HostWindow::showPlaylist(const ITObjectIDs& playlistIds) {
     const QModelIndex index = sourceModel_->indexOf(playlistIds);
     if (!index.isValid())
         return false;
     sources_->setCurrentIndex(index);
-    return hasCurrent_ && current_.ids == ObjectIds{playlistIds.source, playlistIds.playlist, 0, 0};
+    return hasCurrent_ &&
+           current_.ids == ITObjectIDs{playlistIds.sourceID, playlistIds.playlistID, 0, 0};
 }
 
 void HostWindow::playlistChosen(const QModelIndex& index) {
@@ -381,36 +382,36 @@ void HostWindow::rememberViewSelection() {
     if (!hasCurrent_)
         return;
     std::vector<int32_t> selected;
-    for (const ObjectIds& ids : selectedIds())
-        selected.push_back(ids.track);
-    viewSelections_[{current_.ids.source, current_.ids.playlist}] = std::move(selected);
+    for (const ITObjectIDs& ids : selectedIds())
+        selected.push_back(ids.trackID);
+    viewSelections_[{current_.ids.sourceID, current_.ids.playlistID}] = std::move(selected);
 }
 
 std::vector<int32_t> HostWindow::viewSelection() const {
     if (!hasCurrent_)
         return {};
-    const auto found = viewSelections_.find({current_.ids.source, current_.ids.playlist});
+    const auto found = viewSelections_.find({current_.ids.sourceID, current_.ids.playlistID});
     return found != viewSelections_.end() ? found->second : std::vector<int32_t>{};
 }
 
 void HostWindow::adoptHostSelection() {
     std::shared_ptr<IITTrackCollection> selected;
-    ObjectIds view;
+    ITObjectIDs view;
     if (app_->get_SelectedTracks(selected) == S_OK) {
-        for (const auto& track : tracksOf(selected)) {
-            const ObjectIds ids = idsOf(*track);
-            if (view.playlist == 0)
-                view = ObjectIds{ids.source, ids.playlist, 0, 0};
-            if (ids.source == view.source && ids.playlist == view.playlist)
-                viewSelections_[{view.source, view.playlist}].push_back(ids.track);
+        for (const auto& track : itemsOf(selected)) {
+            const ITObjectIDs ids = objectIdsOf(*track);
+            if (view.playlistID == 0)
+                view = ITObjectIDs{ids.sourceID, ids.playlistID, 0, 0};
+            if (ids.sourceID == view.sourceID && ids.playlistID == view.playlistID)
+                viewSelections_[{view.sourceID, view.playlistID}].push_back(ids.trackID);
         }
     }
     // The first playlist shown on the way must not replace the host's
     // selection with its own empty one.
-    adopting_ = view.playlist != 0;
+    adopting_ = view.playlistID != 0;
     reloadSources();
     adopting_ = false;
-    if (view.playlist != 0 && !(hasCurrent_ && current_.ids == view))
+    if (view.playlistID != 0 && !(hasCurrent_ && current_.ids == view))
         showPlaylist(view);
     else
         pushSelection();
@@ -420,8 +421,8 @@ void HostWindow::reloadTracks(bool forgetCache, const std::vector<int32_t>& chan
     if (closing_ || !hasCurrent_)
         return;
     std::vector<int32_t> selected;
-    for (const ObjectIds& ids : selectedIds())
-        selected.push_back(ids.track);
+    for (const ITObjectIDs& ids : selectedIds())
+        selected.push_back(ids.trackID);
     trackModel_->setTracks(songsOf(*app_, current_, search_->text()), forgetCache, changed);
     restoreSelection(selected);
     updateStatus();
@@ -437,7 +438,7 @@ void HostWindow::restoreSelection(const std::vector<int32_t>& trackIds) {
     const std::unordered_set<int32_t> wanted(trackIds.begin(), trackIds.end());
     QItemSelection selection;
     for (int row = 0; row < trackModel_->rowCount(); ++row) {
-        if (wanted.count(trackModel_->idsAt(row).track) != 0)
+        if (wanted.count(trackModel_->idsAt(row).trackID) != 0)
             selection.select(trackModel_->index(row, 0), trackModel_->index(row, ColumnCount - 1));
     }
     table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -452,8 +453,8 @@ std::vector<int> HostWindow::selectedRows() const {
     return rows;
 }
 
-std::vector<ObjectIds> HostWindow::selectedIds() const {
-    std::vector<ObjectIds> ids;
+std::vector<ITObjectIDs> HostWindow::selectedIds() const {
+    std::vector<ITObjectIDs> ids;
     for (int row : selectedRows())
         ids.push_back(trackModel_->idsAt(row));
     return ids;
@@ -465,7 +466,7 @@ void HostWindow::pushSelection() {
     if (closing_ || !control_ || adopting_)
         return;
     std::vector<std::shared_ptr<IITTrack>> tracks;
-    std::vector<ObjectIds> ids;
+    std::vector<ITObjectIDs> ids;
     for (int row : selectedRows()) {
         if (auto track = trackModel_->trackAt(row)) {
             ids.push_back(trackModel_->idsAt(row));

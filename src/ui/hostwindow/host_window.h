@@ -50,7 +50,7 @@ class HostWindow : public QMainWindow {
 
     // ---- What is shown ----
     // Chooses a playlist in the sidebar (and shows its songs).
-    bool showPlaylist(const ObjectIds& playlistIds);
+    bool showPlaylist(const ITObjectIDs& playlistIds);
     PlaylistEntry currentPlaylist() const { return current_; }
     void reloadSources();
     // Reads the shown playlist again (keeping the selection where it can).
@@ -72,7 +72,7 @@ class HostWindow : public QMainWindow {
     // After a confirmation; false when nothing was done.
     bool removeSelectionFromPlaylist();
     bool deleteSelectionFromLibrary();
-    bool addToPlaylist(const PlaylistEntry& target, const std::vector<ObjectIds>& tracks);
+    bool addToPlaylist(const PlaylistEntry& target, const std::vector<ITObjectIDs>& tracks);
     void newPlaylist();
     void newFolder();
     void newSmartPlaylist();
@@ -112,7 +112,7 @@ class HostWindow : public QMainWindow {
     // shows that selection's playlist with its rows selected.
     void adoptHostSelection();
     std::vector<int> selectedRows() const;
-    std::vector<ObjectIds> selectedIds() const;
+    std::vector<ITObjectIDs> selectedIds() const;
     void updateStatus();
     // The status bar's work line: a text, a progress bar (total 0: busy)
     // and the Stop button.
@@ -160,7 +160,7 @@ class HostWindow : public QMainWindow {
     QAction* detachAction_ = nullptr;
     std::vector<QAction*> encoderActions_;
     // The host's selection as last set here; none before the first.
-    std::optional<std::vector<ObjectIds>> pushedSelection_;
+    std::optional<std::vector<ITObjectIDs>> pushedSelection_;
     // The selected track ids of each playlist view, by source and playlist id.
     std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> viewSelections_;
     PlaylistEntry current_;

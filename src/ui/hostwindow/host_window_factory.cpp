@@ -21,7 +21,7 @@ namespace {
 // up where the person left the first, on the same playlist and search.
 struct KeptView {
     QByteArray geometry;
-    std::optional<ObjectIds> playlist;
+    std::optional<ITObjectIDs> playlist;
     QString search;
 };
 

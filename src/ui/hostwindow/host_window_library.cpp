@@ -137,7 +137,7 @@ bool HostWindow::removeSelectionFromPlaylist() {
 bool HostWindow::deleteSelectionFromLibrary() {
     if (closing_ || !hasCurrent_)
         return false;
-    const std::vector<ObjectIds> ids = selectedIds();
+    const std::vector<ITObjectIDs> ids = selectedIds();
     if (ids.empty())
         return false;
     if (current_.role == PlaylistRole::Device || current_.role == PlaylistRole::Disc) {
@@ -153,12 +153,12 @@ bool HostWindow::deleteSelectionFromLibrary() {
                                .arg(songsText(ids.size()))))
         return false;
     QStringList failed;
-    for (const ObjectIds& track : ids) {
+    for (const ITObjectIDs& track : ids) {
         // Through the library playlist's entry: that is what removes a song
         // from the library, whatever playlist it was selected in.
         const auto entry = libraryEntryOf(*app_, track);
         if (!entry || entry->Delete() != S_OK)
-            failed << QStringLiteral("track %1").arg(track.track);
+            failed << QStringLiteral("track %1").arg(track.trackID);
     }
     table_->clearSelection();
     reloadTracks();
@@ -171,7 +171,8 @@ bool HostWindow::deleteSelectionFromLibrary() {
 
 // ---- Playlists ----------------------------------------------------------------------
 
-bool HostWindow::addToPlaylist(const PlaylistEntry& target, const std::vector<ObjectIds>& tracks) {
+bool HostWindow::addToPlaylist(const PlaylistEntry& target,
+                               const std::vector<ITObjectIDs>& tracks) {
     if (closing_ || tracks.empty())
         return false;
     const QString title = QStringLiteral("Add to Playlist");
@@ -211,7 +212,7 @@ bool HostWindow::addToPlaylist(const PlaylistEntry& target, const std::vector<Ob
         return false;
     }
     QStringList failed;
-    for (const ObjectIds& ids : tracks) {
+    for (const ITObjectIDs& ids : tracks) {
         const auto track = trackByIds(*app_, ids);
         std::shared_ptr<IITTrack> added;
         const HRESULT hr = track ? playlist->AddTrack(track, added) : ITUNES_E_OBJECTDELETED;
@@ -265,7 +266,7 @@ void HostWindow::newPlaylist() {
     }
     placeInFolder(*app_, *created, current_, hasCurrent_);
     reloadSources();
-    showPlaylist(idsOf(*created));
+    showPlaylist(objectIdsOf(*created));
 }
 
 void HostWindow::newFolder() {
@@ -286,7 +287,7 @@ void HostWindow::newFolder() {
     }
     placeInFolder(*app_, *created, current_, hasCurrent_);
     reloadSources();
-    showPlaylist(idsOf(*created));
+    showPlaylist(objectIdsOf(*created));
 }
 
 void HostWindow::newSmartPlaylist() {
@@ -311,7 +312,7 @@ void HostWindow::newSmartPlaylist() {
     }
     placeInFolder(*app_, *created, current_, hasCurrent_);
     reloadSources();
-    showPlaylist(idsOf(*created));
+    showPlaylist(objectIdsOf(*created));
 }
 
 // ---- Discs and devices ------------------------------------------------------------
@@ -352,7 +353,7 @@ std::shared_ptr<IITSource> HostWindow::sourceOfKind(ITSourceKind kind,
         ITSourceKind k = ITSourceKindUnknown;
         if (source->get_Kind(k) != S_OK || k != kind)
             continue;
-        if (preferred && idsOf(*source).source == preferred->ids.source)
+        if (preferred && objectIdsOf(*source).sourceID == preferred->ids.sourceID)
             return source;
         if (!first)
             first = source;
@@ -382,7 +383,7 @@ void HostWindow::insertDiscImage() {
     reloadSources();
     const auto playlists = playlistsOf(*disc);
     if (!playlists.empty())
-        showPlaylist(idsOf(*playlists.front()));
+        showPlaylist(objectIdsOf(*playlists.front()));
 }
 
 void HostWindow::ejectDisc() {
@@ -422,7 +423,7 @@ void HostWindow::attachDeviceFolder() {
     reloadSources();
     const auto playlists = playlistsOf(*device);
     if (!playlists.empty())
-        showPlaylist(idsOf(*playlists.front()));
+        showPlaylist(objectIdsOf(*playlists.front()));
 }
 
 void HostWindow::detachDevice() {

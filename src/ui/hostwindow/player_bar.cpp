@@ -117,7 +117,7 @@ void PlayerBar::refresh() {
     playPause_->setIcon(
         style()->standardIcon(playing_ ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     playPause_->setToolTip(playing_ ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    const int32_t trackId = hasTrack ? idsOf(*current).track : 0;
+    const int32_t trackId = hasTrack ? objectIdsOf(*current).trackID : 0;
     if (!hasTrack) {
         nowPlaying_->setText(QString::fromUtf8(kMediaHostName));
         time_->setText(QString());

@@ -96,7 +96,7 @@ void SourceListModel::reload(IiTunes& app) {
             for (const auto& playlist : playlistsOf(*source)) {
                 const PlaylistRole role = roleOfUserPlaylist(*playlist);
                 if (role == PlaylistRole::Library || role == PlaylistRole::Music)
-                    library->appendRow(itemFor({idsOf(*playlist), role, nameOf(*playlist)}));
+                    library->appendRow(itemFor({objectIdsOf(*playlist), role, nameOf(*playlist)}));
             }
             addUserPlaylists(*source, playlists);
         } else if (kind == ITSourceKindIPod || kind == ITSourceKindAudioCD) {
@@ -105,7 +105,7 @@ void SourceListModel::reload(IiTunes& app) {
                 continue;
             const PlaylistRole role =
                 kind == ITSourceKindIPod ? PlaylistRole::Device : PlaylistRole::Disc;
-            devices->appendRow(itemFor({idsOf(*lists.front()), role, nameOf(*source)}));
+            devices->appendRow(itemFor({objectIdsOf(*lists.front()), role, nameOf(*source)}));
         }
     }
     appendRow(library);
@@ -128,16 +128,16 @@ void SourceListModel::addUserPlaylists(IITSource& source, QStandardItem* under) 
         const PlaylistRole role = roleOfUserPlaylist(*playlist);
         if (role == PlaylistRole::Library || role == PlaylistRole::Music)
             continue;
-        Node node{{idsOf(*playlist), role, nameOf(*playlist)}, 0, nullptr};
+        Node node{{objectIdsOf(*playlist), role, nameOf(*playlist)}, 0, nullptr};
         std::shared_ptr<IITUserPlaylist> user, parent;
         if (playlist->QueryInterface(user) == S_OK && user->get_Parent(parent) == S_OK && parent)
-            node.parent = idsOf(*parent).playlist;
+            node.parent = objectIdsOf(*parent).playlistID;
         nodes.push_back(node);
     }
     std::map<int32_t, QStandardItem*> byId;
     for (Node& node : nodes) {
         node.item = itemFor(node.entry);
-        byId[node.entry.ids.playlist] = node.item;
+        byId[node.entry.ids.playlistID] = node.item;
     }
     for (Node& node : nodes) {
         const auto parent = byId.find(node.parent);
@@ -169,9 +169,10 @@ QModelIndex SourceListModel::findEntry(
     return find(QModelIndex());
 }
 
-QModelIndex SourceListModel::indexOf(const ObjectIds& playlistIds) const {
+QModelIndex SourceListModel::indexOf(const ITObjectIDs& playlistIds) const {
     return findEntry([&](const PlaylistEntry& entry) {
-        return entry.ids.source == playlistIds.source && entry.ids.playlist == playlistIds.playlist;
+        return entry.ids.sourceID == playlistIds.sourceID &&
+               entry.ids.playlistID == playlistIds.playlistID;
     });
 }
 
@@ -213,7 +214,7 @@ bool SourceListModel::dropMimeData(const QMimeData* data, Qt::DropAction action,
     PlaylistEntry target;
     entryAt(parent, target);
     if (data->hasFormat(QString::fromLatin1(kTrackIdsMime))) {
-        std::vector<ObjectIds> tracks;
+        std::vector<ITObjectIDs> tracks;
         const QString text = QString::fromUtf8(data->data(QString::fromLatin1(kTrackIdsMime)));
         for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList parts = line.split(QLatin1Char(':'));

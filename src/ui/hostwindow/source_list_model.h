@@ -19,7 +19,7 @@ namespace hostwindow {
 enum class PlaylistRole { Library, Music, User, Folder, Smart, Device, Disc };
 
 struct PlaylistEntry {
-    ObjectIds ids;  // (source, playlist, 0, 0)
+    ITObjectIDs ids;  // (source, playlist, 0, 0)
     PlaylistRole role = PlaylistRole::User;
     QString name;
     // User playlists (not smart, not folders) take songs.
@@ -37,7 +37,7 @@ class SourceListModel : public QStandardItemModel {
 
     // The playlist of an item; false for a heading.
     bool entryAt(const QModelIndex& index, PlaylistEntry& entry) const;
-    QModelIndex indexOf(const ObjectIds& playlistIds) const;
+    QModelIndex indexOf(const ITObjectIDs& playlistIds) const;
     // The first item of that role (Library, Music), or an invalid index.
     QModelIndex indexOfRole(PlaylistRole role) const;
     std::vector<PlaylistEntry> entries() const;
@@ -51,7 +51,7 @@ class SourceListModel : public QStandardItemModel {
 
   signals:
     void tracksDropped(const hostwindow::PlaylistEntry& target,
-                       const std::vector<hostwindow::ObjectIds>& tracks);
+                       const std::vector<ITObjectIDs>& tracks);
     void filesDropped(const hostwindow::PlaylistEntry& target, const QStringList& paths);
 
   private:

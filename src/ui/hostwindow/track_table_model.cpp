@@ -116,7 +116,7 @@ void TrackTableModel::setTracks(std::shared_ptr<IITTrackCollection> tracks, bool
         for (size_t i = 0; i < rows_.size(); ++i) {
             Row& row = rows_[i];
             row.ids = {ids[i].sourceID, ids[i].playlistID, ids[i].trackID, ids[i].databaseID};
-            row.fields = cache_.find(row.ids.track);
+            row.fields = cache_.find(row.ids.trackID);
             if (row.fields != nullptr)
                 --unloaded_;
         }
@@ -145,10 +145,10 @@ std::shared_ptr<IITTrack> TrackTableModel::trackAt(int row) const {
     return track;
 }
 
-ObjectIds TrackTableModel::idsAt(int row) const {
+ITObjectIDs TrackTableModel::idsAt(int row) const {
     if (row < 0 || row >= rowCount())
-        return ObjectIds{};
-    if (rows_[static_cast<size_t>(row)].ids.track == 0)
+        return ITObjectIDs{};
+    if (rows_[static_cast<size_t>(row)].ids.trackID == 0)
         loadRows(row, 1);
     return rows_[static_cast<size_t>(row)].ids;
 }
@@ -157,7 +157,7 @@ int TrackTableModel::rowOfTrack(int32_t trackId) const {
     if (trackId == 0)
         return -1;
     for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].ids.track == trackId)
+        if (rows_[i].ids.trackID == trackId)
             return static_cast<int>(i);
     return -1;
 }
@@ -196,15 +196,15 @@ void TrackTableModel::loadRows(int first, int count) const {
         std::shared_ptr<IITTrack> track;
         if (tracks_->get_Item(row.position, track) != S_OK || !track)
             continue;
-        if (row.ids.track == 0)
-            row.ids = idsOf(*track);
-        if (const TrackFields* cached = cache_.find(row.ids.track)) {
+        if (row.ids.trackID == 0)
+            row.ids = objectIdsOf(*track);
+        if (const TrackFields* cached = cache_.find(row.ids.trackID)) {
             row.fields = cached;
             continue;
         }
         TrackInfo info;
         if (control_->GetTrackInfo(track, info) == S_OK)
-            row.fields = &cache_.put(row.ids.track, trackFieldsOf(info));
+            row.fields = &cache_.put(row.ids.trackID, trackFieldsOf(info));
     }
 }
 
@@ -260,7 +260,7 @@ QVariant TrackTableModel::data(const QModelIndex& index, int role) const {
     if (rows_[static_cast<size_t>(row)].fields == nullptr)
         loadRows(row - row % kBatch, kBatch);
     const Row& r = rows_[static_cast<size_t>(row)];
-    const bool current = currentTrack_ != 0 && r.ids.track == currentTrack_;
+    const bool current = currentTrack_ != 0 && r.ids.trackID == currentTrack_;
     switch (role) {
         case Qt::DisplayRole:
             return display(r, index.column());
@@ -358,12 +358,12 @@ QMimeData* TrackTableModel::mimeData(const QModelIndexList& indexes) const {
             rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     for (int row : rows) {
-        const ObjectIds ids = idsAt(row);
+        const ITObjectIDs ids = idsAt(row);
         lines << QStringLiteral("%1:%2:%3:%4")
-                     .arg(ids.source)
-                     .arg(ids.playlist)
-                     .arg(ids.track)
-                     .arg(ids.database);
+                     .arg(ids.sourceID)
+                     .arg(ids.playlistID)
+                     .arg(ids.trackID)
+                     .arg(ids.databaseID);
     }
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kTrackIdsMime), lines.join(QLatin1Char('\n')).toUtf8());

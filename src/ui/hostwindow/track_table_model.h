@@ -50,7 +50,7 @@ class TrackTableModel : public QAbstractTableModel {
 
     // The track of a row, as reached through the playlist shown.
     std::shared_ptr<IITTrack> trackAt(int row) const;
-    ObjectIds idsAt(int row) const;
+    ITObjectIDs idsAt(int row) const;
     // The row showing that track (by track id), or -1.
     int rowOfTrack(int32_t trackId) const;
     // The song marked as the player's current track (0: none).
@@ -81,7 +81,7 @@ class TrackTableModel : public QAbstractTableModel {
   private:
     struct Row {
         int32_t position = 0;  // in the host's collection, from 1
-        ObjectIds ids;
+        ITObjectIDs ids;
         const TrackFields* fields = nullptr;  // null until read
     };
     static constexpr int kBatch = 256;

@@ -149,7 +149,7 @@ class HostWindowTest : public DecisionHostTest {
         std::shared_ptr<IITTrackCollection> selected;
         if (context->application()->get_SelectedTracks(selected) != S_OK)
             return out;
-        for (const auto& track : hostwindow::tracksOf(selected)) {
+        for (const auto& track : itemsOf(selected)) {
             TrackIds ids;
             track->GetITObjectIDs(ids.sourceId, ids.playlistId, ids.trackId, ids.databaseId);
             out.push_back(ids);

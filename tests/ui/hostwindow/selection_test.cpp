@@ -154,8 +154,7 @@ TEST_F(HostWindowSelectionTest, EachViewKeepsItsSelectionAndANewWindowShowsTheHo
 
     auto* reopened = new hostwindow::HostWindow(
         context->application(), std::make_unique<hwtest::RecordingPrompts>(prompts));
-    EXPECT_EQ(reopened->currentPlaylist().ids,
-              (hostwindow::ObjectIds{trip.sourceId, trip.playlistId, 0, 0}));
+    EXPECT_EQ(reopened->currentPlaylist().ids, (ITObjectIDs{trip.sourceId, trip.playlistId, 0, 0}));
     EXPECT_EQ(selectedNames(reopened), QStringList{"Bravo"});
     ASSERT_EQ(hostSelection().size(), 1u);
     EXPECT_EQ(hostSelection()[0].trackId, songs[1].trackId);
