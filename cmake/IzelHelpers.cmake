@@ -70,6 +70,10 @@ function(izel_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main
                                         GTest::gmock)
+  # The test kit (tests/support/) for every test binary.
+  if(TARGET izel_test_support)
+    target_link_libraries(${name} PRIVATE izel_test_support)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # Discovery would write a list of labels as separate arguments, leaving only

@@ -17,6 +17,18 @@
 #include "platform/file_utils.h"
 #include "platform/status.h"
 
+std::optional<ItunesSdkMembership> zelpMembershipFor(int action) {
+    switch (action) {
+        case ACTION_ENHANCE_REPLACE:
+            return ItunesSdkMembership::SourcePlaylists;
+        case ACTION_ENHANCE_KEEP:
+        case ACTION_REPLACE_ENHANCED_COPY:
+            return ItunesSdkMembership::CompanionPlaylists;
+        default:
+            return std::nullopt;
+    }
+}
+
 namespace {
 
 #define ACTION_TRACE "      itunesZelp_ProcessIndividualSong: "
@@ -95,7 +107,8 @@ int putOriginalBack(ZelpEngine* engine, const SongActionInput& in, SongActionRes
     }
     if (in.details != nullptr)
         itunesSdkSetTrackInfoFromSongDetails(engine->host, readded, in.details);
-    itunesSdkPlaylistsCopyMembership(engine->host, in.enhancedIds, readded, ACTION_ENHANCE_REPLACE);
+    itunesSdkPlaylistsCopyMembership(engine->host, in.enhancedIds, readded,
+                                     *zelpMembershipFor(ACTION_ENHANCE_REPLACE));
     out.originalIds = readded;
     out.action = ACTION_ENHANCE_KEEP;
     if (itunesZelpOperationsRecordCopy(engine, readded, in.enhancedIds, in.operationNumber) != OKAY)

@@ -15,9 +15,11 @@
 // that the operations store does not list.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/host_types.h"
+#include "host/playlists.h"
 
 struct AttemptJournal;
 struct SongDetails;
@@ -55,4 +57,9 @@ int itunesZelpProcess_CarryOutAction(ZelpEngine* engine, const SongActionInput& 
 // the crash interrupted is finished as far as the files on disk allow (a
 // backup or a deleted original is recorded; an original still at its place
 // goes back into the library), or undone when the original never left.
+// The playlists an enhanced track joins for an action: a replacement
+// (ACTION_ENHANCE_REPLACE) the song's own, a kept original or a replaced
+// enhanced copy their companions; none for any other number.
+std::optional<ItunesSdkMembership> zelpMembershipFor(int action);
+
 int itunesZelpProcess_FinishInterruptedAction(ZelpEngine* engine, const AttemptJournal& journal);

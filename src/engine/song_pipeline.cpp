@@ -454,7 +454,9 @@ int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int oper
     zelpCrashPoint("validated");
     announce(engine, "itunesSdkPlaylistsCopyMembership(" + zelpIdsText(song.ids) + ", " +
                          zelpIdsText(enhancedIds) + ", " + std::to_string(song.action) + ")");
-    if (itunesSdkPlaylistsCopyMembership(engine->host, song.ids, enhancedIds, song.action) != OKAY)
+    const auto membership = zelpMembershipFor(song.action);
+    if (!membership ||
+        itunesSdkPlaylistsCopyMembership(engine->host, song.ids, enhancedIds, *membership) != OKAY)
         return NOT_OKAY;
     zelpCrashPoint("playlists-copied");
     zelpTrace(engine,

@@ -369,8 +369,8 @@ int itunesSdkPlaylistsAddTrack(ItunesSdkContext* context, const PlaylistIds& pla
 }
 
 int itunesSdkPlaylistsCopyMembership(ItunesSdkContext* context, const TrackIds& sourceIds,
-                                     const TrackIds& enhancedIds, int action) {
-    if (context == nullptr || action < 1 || action > 3)
+                                     const TrackIds& enhancedIds, ItunesSdkMembership membership) {
+    if (context == nullptr)
         return NOT_OKAY;
     ItunesSdkPlaylistList playlists;
     int count = 0;
@@ -385,7 +385,7 @@ int itunesSdkPlaylistsCopyMembership(ItunesSdkContext* context, const TrackIds& 
         if (smart != 0)
             continue;
         PlaylistIds target = playlist;
-        if (action != 2) {
+        if (membership == ItunesSdkMembership::CompanionPlaylists) {
             std::string name;
             if (playlistName(context, playlist, name) != OKAY)
                 return NOT_OKAY;

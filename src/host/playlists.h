@@ -47,8 +47,9 @@ int itunesSdkPlaylistsSetParent(ItunesSdkContext* context, const PlaylistIds& id
 // A smart playlist is left alone (OKAY).
 int itunesSdkPlaylistsAddTrack(ItunesSdkContext* context, const PlaylistIds& playlistIds,
                                const TrackIds& trackIds);
-// action 2: the enhanced track joins the source song's playlists; 1 and 3:
-// their companion playlists (created beside them when missing). Smart
-// playlists are skipped.
+// Which playlists an enhanced track joins: the source song's own, or their
+// companion playlists (created beside them when missing).
+enum class ItunesSdkMembership { SourcePlaylists, CompanionPlaylists };
+// Smart playlists are skipped.
 int itunesSdkPlaylistsCopyMembership(ItunesSdkContext* context, const TrackIds& sourceIds,
-                                     const TrackIds& enhancedIds, int action);
+                                     const TrackIds& enhancedIds, ItunesSdkMembership membership);

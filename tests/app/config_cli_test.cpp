@@ -5,9 +5,12 @@
 #include <regex>
 #include <string>
 
-#include "cli_run.h"
 #include "izel_version.h"
+#include "support/command_runner.h"
 #include "support/settings_sandbox.h"
+
+using testkit::CommandResult;
+using testkit::runCommand;
 
 namespace {
 
@@ -27,7 +30,7 @@ CliRun izel(const std::vector<std::string>& args) {
         command += " " + quoted + "'";
     }
     command += " 2>/dev/null";
-    const CliResult result = runCommand(command);
+    const CommandResult result = runCommand(command);
     return CliRun{result.status, result.output};
 }
 
@@ -86,7 +89,7 @@ TEST(ConfigCli, ListShowsEveryDefaultOnAnEmptyStore) {
 TEST(ConfigCli, UnwritableStoreSaysWhy) {
     SettingsSandbox sandbox;
     sandbox.writeFile(sandbox.root() / "config", "a file where the folder should be");
-    const CliResult result =
+    const CommandResult result =
         runCommand(std::string(IZEL_BINARY) + " config set alwaysOnTop 0 2>&1");
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.output.find("alwaysOnTop not set"), std::string::npos) << result.output;
@@ -123,7 +126,7 @@ TEST(ConfigCli, ConcurrentSetsOfTheTextAndItsFlagNeverLoseOne) {
     std::string text = " / iZEL", flag = "1";
     for (const Case& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\", flag \"" + c.flag + "\"");
-        const CliResult both = runCommand(
+        const CommandResult both = runCommand(
             izelBinary + " config set appendingTrackNameString " + quoted(c.text) +
             " 2>/dev/null & a=$!; " + izelBinary + " config set useAppendingTrackNameString " +
             quoted(c.flag) + " 2>/dev/null & b=$!; wait $a; echo text=$?; wait $b; echo flag=$?");
@@ -143,10 +146,10 @@ TEST(ConfigCli, ConcurrentSetsOfTheTextAndItsFlagNeverLoseOne) {
 TEST(ConfigCli, UnreadableStoreShowsDefaultsAndSaysWhy) {
     SettingsSandbox sandbox;
     std::filesystem::create_directories(sandbox.userHive());
-    const CliResult out = runCommand(std::string(IZEL_BINARY) + " config list 2>/dev/null");
+    const CommandResult out = runCommand(std::string(IZEL_BINARY) + " config list 2>/dev/null");
     EXPECT_EQ(out.status, 0);
     EXPECT_NE(out.output.find("conversionBitWidth=256\n"), std::string::npos) << out.output;
-    const CliResult err = runCommand(std::string(IZEL_BINARY) + " config list 2>&1 >/dev/null");
+    const CommandResult err = runCommand(std::string(IZEL_BINARY) + " config list 2>&1 >/dev/null");
     EXPECT_EQ(err.output, "izel: itunesZelpSettings: settings store unreadable, defaults used: " +
                               sandbox.userHive().string() + ": not a regular file\n");
 }

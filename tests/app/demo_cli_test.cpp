@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cli_run.h"
+#include "support/command_runner.h"
+
+using testkit::CommandResult;
+using testkit::runCommand;
 
 namespace fs = std::filesystem;
 
@@ -25,7 +28,7 @@ class DemoCliTest : public ::testing::Test {
     }
     // izel with the demo home's environment, HOME pointing at a folder the
     // demo must not touch.
-    CliResult izel(const std::string& args) {
+    CommandResult izel(const std::string& args) {
         const std::string env = fs::exists(dir_ / "demo" / "demo.env")
                                     ? ". '" + (dir_ / "demo" / "demo.env").string() + "' && "
                                     : "HOME='" + (dir_ / "home").string() + "' ";
@@ -38,7 +41,7 @@ class DemoCliTest : public ::testing::Test {
 
 TEST_F(DemoCliTest, MakesTheHomeOnceWithEverythingItPromises) {
     fs::create_directory(dir_ / "home");
-    CliResult r = izel("demo '" + (dir_ / "demo").string() + "'");
+    CommandResult r = izel("demo '" + (dir_ / "demo").string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::is_empty(dir_ / "home"));  // the person's own home untouched
 

@@ -20,9 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "cli_process.h"
-#include "cli_run.h"
 #include "platform/instance_lock.h"
+#include "support/command_runner.h"
+
+using testkit::CommandResult;
+using testkit::runCommand;
+using testkit::RunningCommand;
 
 namespace fs = std::filesystem;
 
@@ -61,12 +64,12 @@ class EnhanceCli : public ::testing::Test {
     std::string command(const std::string& args) const {
         return environment() + IZEL_BINARY + " " + args;
     }
-    CliResult izel(const std::string& args) { return runCommand(command(args) + " 2>&1"); }
+    CommandResult izel(const std::string& args) { return runCommand(command(args) + " 2>&1"); }
 
     // A tagged MP3 of a sine tone, imported into the host.
     void importSong(const std::string& title, int seconds) {
         const fs::path path = makeSong(title, seconds);
-        const CliResult r = izel("library import '" + path.string() + "'");
+        const CommandResult r = izel("library import '" + path.string() + "'");
         ASSERT_EQ(r.status, 0) << r.output;
     }
     fs::path makeSong(const std::string& title, int seconds) {
@@ -110,7 +113,7 @@ TEST_F(EnhanceCli, TwoSelectedSongsBecomeSignedCopies) {
     importSong("Tune A", 3);
     importSong("Tune B", 3);
     ASSERT_EQ(izel("library select 'Tune A' 'Tune B'").status, 0);
-    CliResult r = izel("status");
+    CommandResult r = izel("status");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output,
               "Press ENHANCE to create\nenhanced copies of your songs.\nName\tArtist\tAction\n"
@@ -128,7 +131,7 @@ TEST_F(EnhanceCli, TwoSelectedSongsBecomeSignedCopies) {
     const std::vector<std::string> paths = enhancedPaths(r.output);
     ASSERT_EQ(paths.size(), 2u) << r.output;
     for (const std::string& path : paths) {
-        const CliResult check = izel("tag check '" + path + "'");
+        const CommandResult check = izel("tag check '" + path + "'");
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_NE(check.output.find("\tenhanced\t"), std::string::npos) << check.output;
     }
@@ -167,7 +170,7 @@ TEST_F(EnhanceCli, CtrlCStopsTheRunAndPutsThePreferencesBack) {
     RunningCommand run("env " + command("enhance selected"));
     ASSERT_TRUE(run.waitForOutput("Song 1 of 2 : Long")) << run.finish().output;
     run.signal(SIGINT);
-    const CliResult r = run.finish();
+    const CommandResult r = run.finish();
     EXPECT_EQ(r.status, 130) << r.output;
     EXPECT_EQ(r.output.find("Processing is complete."), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Processing was stopped. No song was enhanced.\n"), std::string::npos)
@@ -176,7 +179,7 @@ TEST_F(EnhanceCli, CtrlCStopsTheRunAndPutsThePreferencesBack) {
     // The song stopped half-way left no enhanced file, and both originals
     // are still in the library.
     EXPECT_TRUE(enhancedFiles().empty());
-    const CliResult list = izel("library list");
+    const CommandResult list = izel("library list");
     EXPECT_NE(list.output.find("/Long.mp3"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("/Later.mp3"), std::string::npos) << list.output;
 }
@@ -196,7 +199,7 @@ TEST_F(EnhanceCli, ASecondCopySaysSoAndDoesNothing) {
         for (const char* args :
              {"enhance selected", "enhance library --yes", "status", "backups"}) {
             SCOPED_TRACE(args);
-            const CliResult r = izel(args);
+            const CommandResult r = izel(args);
             EXPECT_EQ(r.status, 3);
             EXPECT_EQ(r.output, "iZEL is already running.\n");
         }
@@ -215,7 +218,7 @@ TEST_F(EnhanceCli, ALibraryRunAsksFirstAndRunsNothingOnNo) {
     for (const char* answer :
          {"printf 'n\\n' | ", "printf '\\n' | ", "printf 'maybe\\n' | ", "</dev/null "}) {
         SCOPED_TRACE(answer);
-        const CliResult r = runCommand(std::string(answer) + command("enhance library"));
+        const CommandResult r = runCommand(std::string(answer) + command("enhance library"));
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("iZEL - Enhance Entire Library\n\nYou are about to enhance all the "
                                 "non-enhanced songs from your library.\n\nClick OK to Continue."),
@@ -225,7 +228,7 @@ TEST_F(EnhanceCli, ALibraryRunAsksFirstAndRunsNothingOnNo) {
         EXPECT_EQ(r.output.find("Processing"), std::string::npos) << r.output;
     }
     EXPECT_TRUE(enhancedFiles().empty());
-    const CliResult r = runCommand("echo y | " + command("enhance library"));
+    const CommandResult r = runCommand("echo y | " + command("enhance library"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(enhancedFiles().size(), 1u) << r.output;
 }
@@ -234,7 +237,7 @@ TEST_F(EnhanceCli, AReplacedSongsBackupIsCountedAndRestored) {
     importSong("Tune", 2);
     ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
     ASSERT_EQ(izel("library select Tune").status, 0);
-    CliResult r = izel("enhance selected");
+    CommandResult r = izel("enhance selected");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(fs::exists(dir_ / "music" / "Tune.mp3"));
     r = izel("backups");
@@ -263,7 +266,7 @@ class RestoreCli : public EnhanceCli {
         importSong("Two", 2);
         ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
         ASSERT_EQ(izel("library select One Two").status, 0);
-        const CliResult r = izel("enhance selected");
+        const CommandResult r = izel("enhance selected");
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_EQ(izel("backups").output, "You have 2 original songs backed up.\n");
     }
@@ -273,7 +276,7 @@ class RestoreCli : public EnhanceCli {
 // A backup that is gone is named, and the restore is no success.
 TEST_F(RestoreCli, ABackupThatCannotBeRestoredIsNamedAndTheRestoreFails) {
     fs::remove(music("One.mp3b"));
-    const CliResult r = izel("backups restore --yes");
+    const CommandResult r = izel("backups restore --yes");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("These backups could not be found and were not restored:\n   " +
                             music("One.mp3b").string() + "\n"),
@@ -288,8 +291,8 @@ TEST_F(RestoreCli, ABackupThatCannotBeRestoredIsNamedAndTheRestoreFails) {
 // the library), a second restore finishes it: every original is back in
 // the library, under its own name, and no backup is left.
 TEST_F(RestoreCli, ARestoreKilledHalfWayIsFinishedByTheNext) {
-    CliResult r = runCommand("IZEL_TEST_CRASH_AT=backup-renamed " +
-                             command("backups restore --yes") + " 2>&1");
+    CommandResult r = runCommand("IZEL_TEST_CRASH_AT=backup-renamed " +
+                                 command("backups restore --yes") + " 2>&1");
     EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
     r = izel("backups restore --yes");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -313,7 +316,7 @@ TEST_F(EnhanceCli, APreferencesLinkToAnotherFileIsNeverWritten) {
     fs::create_symlink(target, prefs_);
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    const CliResult r = izel("status");
+    const CommandResult r = izel("status");
     EXPECT_EQ(r.status, 3) << r.output;
     struct stat after {};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
@@ -334,7 +337,7 @@ TEST_F(EnhanceCli, ALibraryCommandPutsBackThePreferencesACrashLeft) {
         std::string edited = prefsBefore_;
         edited.insert(edited.find('\n') + 1, "\n");  // the crashed run's edit
         std::ofstream(prefs_, std::ios::binary | std::ios::trunc) << edited;
-        const CliResult r = izel(args);
+        const CommandResult r = izel(args);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(readFile(prefs_), prefsBefore_);
         EXPECT_FALSE(fs::exists(backup));
@@ -347,8 +350,8 @@ TEST_F(EnhanceCli, ARecoveryThatPutTheOriginalBackIsNoIssue) {
     importSong("Tune", 2);
     ASSERT_EQ(izel("config set removeOriginal 1").status, 0);
     ASSERT_EQ(izel("library select Tune").status, 0);
-    CliResult r = runCommand("IZEL_TEST_CRASH_AT=original-out-of-library " +
-                             command("enhance selected") + " 2>&1");
+    CommandResult r = runCommand("IZEL_TEST_CRASH_AT=original-out-of-library " +
+                                 command("enhance selected") + " 2>&1");
     EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
     r = izel("status");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -365,7 +368,7 @@ TEST_F(EnhanceCli, ADamagedSettingsFileIsSaid) {
     std::string text = readFile(hive);
     text.insert(text.find("@=\""), "\x01\x02garbage\n");
     std::ofstream(hive, std::ios::binary | std::ios::trunc) << text;
-    const CliResult r = izel("status");
+    const CommandResult r = izel("status");
     EXPECT_NE(r.output.find("The settings file could not be read: " + hive.string() + ": line "),
               std::string::npos)
         << r.output;
@@ -378,7 +381,7 @@ TEST_F(EnhanceCli, BadCommandLinesAreUsageErrors) {
          {"enhance", "enhance bogus", "enhance selected cd", "enhance selected --yes --yes",
           "status now", "backups count restore", "backups --no"}) {
         SCOPED_TRACE(args);
-        const CliResult r = izel(args);
+        const CommandResult r = izel(args);
         EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find("usage: izel "), std::string::npos) << r.output;
     }
@@ -432,7 +435,7 @@ class CrashCli : public EnhanceCli {
         std::string paths;
         for (const std::string& title : titles)
             paths += " '" + makeSong(title, 1).string() + "'";
-        const CliResult r = izel("library import" + paths);
+        const CommandResult r = izel("library import" + paths);
         ASSERT_EQ(r.status, 0) << r.output;
         for (const std::string& title : titles)
             originals_[title] = readFile(music(title + ".mp3"));
@@ -517,7 +520,7 @@ class CrashCli : public EnhanceCli {
         EXPECT_EQ(library.count(enhanced.string()), 1u)
             << "the enhanced copy is out of the library";
         if (signed_.insert(title).second) {  // once signed, the file is not written again
-            const CliResult check = izel("tag check '" + enhanced.string() + "'");
+            const CommandResult check = izel("tag check '" + enhanced.string() + "'");
             EXPECT_NE(check.output.find("\tenhanced\t"), std::string::npos) << check.output;
         }
         return true;
@@ -531,13 +534,13 @@ class CrashCli : public EnhanceCli {
         for (const std::string& step : steps) {
             SCOPED_TRACE(step);
             ASSERT_EQ(izel("library select '" + step + "'").status, 0);
-            const CliResult r = runCommand("IZEL_TEST_CRASH_AT=" + step + " " +
-                                           command("enhance selected") + " 2>&1");
+            const CommandResult r = runCommand("IZEL_TEST_CRASH_AT=" + step + " " +
+                                               command("enhance selected") + " 2>&1");
             EXPECT_TRUE(r.status == -1 || r.status == 128 + SIGKILL) << r.status << r.output;
         }
         EXPECT_EQ(izel("status").status, 0);
         checkEverySong();
-        const CliResult r = izel("enhance library --yes");
+        const CommandResult r = izel("enhance library --yes");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("failed"), std::string::npos) << r.output;
         EXPECT_TRUE(checkEverySong().empty());
@@ -595,7 +598,7 @@ TEST_F(CrashCli, ALibraryRunKilledAtRandomMomentsLeavesEachSongWholeOrEnhanced) 
         EXPECT_EQ(izel("status").status, 0);
         checkEverySong(false);  // the backups are counted at the end
     }
-    const CliResult r = izel("enhance library --yes");
+    const CommandResult r = izel("enhance library --yes");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(checkEverySong().empty());
     EXPECT_EQ(readFile(prefs_), prefsBefore_);

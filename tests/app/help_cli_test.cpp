@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_run.h"
+#include "support/command_runner.h"
+
+using testkit::CommandResult;
+using testkit::runCommand;
 
 namespace {
 
@@ -43,8 +46,8 @@ TEST(HelpCli, HelpGoesToStdoutAndUsageErrorsToStderr) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const CliResult out = runCommand(izel(c.args) + " 2>/dev/null");
-        const CliResult err = runCommand(izel(c.args) + " 2>&1 >/dev/null");
+        const CommandResult out = runCommand(izel(c.args) + " 2>/dev/null");
+        const CommandResult err = runCommand(izel(c.args) + " 2>&1 >/dev/null");
         EXPECT_EQ(out.status, c.status);
         if (c.stdoutHas.empty())
             EXPECT_EQ(out.output, "");

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "cli_run.h"
+#include "support/command_runner.h"
+
+using testkit::CommandResult;
+using testkit::runCommand;
 
 namespace fs = std::filesystem;
 
@@ -25,7 +28,7 @@ class LibraryCli : public ::testing::Test {
 
     // Runs izel with the host's folders inside the test's folder (`prefix`:
     // more of the command line before the binary).
-    CliResult izel(const std::string& args, const std::string& prefix = "") {
+    CommandResult izel(const std::string& args, const std::string& prefix = "") {
         const std::string env = "XDG_DATA_HOME='" + (dir_ / "data").string() +
                                 "' XDG_CONFIG_HOME='" + (dir_ / "config").string() +
                                 "' IZEL_SOUND=off ";
@@ -55,7 +58,7 @@ TEST_F(LibraryCli, ConvertedSongsTakeTheSignature) {
         at("Probe.mp3") + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     ASSERT_EQ(izel("library init").status, 0);
-    CliResult r = izel("library import '" + at("Probe.mp3") + "'");
+    CommandResult r = izel("library import '" + at("Probe.mp3") + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     r = izel("library list");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -81,7 +84,8 @@ TEST_F(LibraryCli, ConvertedSongsTakeTheSignature) {
 
 // `izel library window` needs a display and an installed host, and says so.
 TEST_F(LibraryCli, WindowNeedsADisplayAndAnInstalledHost) {
-    CliResult r = izel("library window", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    CommandResult r =
+        izel("library window", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
 

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/soft_dsp.h"
 #include "audio/zel_sdk.h"
 #include "platform/trace_log.h"
+#include "support/reference_check.h"
 
 // A trace object that keeps what it is given.
 class RecordingSlout : public CSlout {
@@ -101,24 +103,24 @@ inline int32_t intWord(const SoftDspCom* com, int at) {
 // Compares 16-bit output with a stored reference file, sample by sample:
 // no sample more than `tolerance` steps away and at least `withinOneStep`
 // of the samples (a share, 0..1) within one step. On a mismatch the output
-// is written to `<reference name>.actual` in the working directory so that
-// it can be looked at. With IZEL_WRITE_REFERENCE=1 the output is written as
-// the reference instead and the test is skipped.
+// is written to `<reference name>.actual` beside the reference (the test
+// kit's stored-reference check) so that it can be looked at. With
+// IZEL_WRITE_REFERENCE=1 the output is written as the reference instead and
+// the test is skipped.
 inline void expectMatchesStoredReference(const std::vector<int16_t>& actual,
                                          const std::filesystem::path& reference, int tolerance,
                                          double withinOneStep = 1.0) {
-    const auto bytes = static_cast<std::streamsize>(actual.size() * sizeof(int16_t));
-    if (const char* write = std::getenv("IZEL_WRITE_REFERENCE"); write && *write == '1') {
-        std::ofstream(reference, std::ios::binary)
-            .write(reinterpret_cast<const char*>(actual.data()), bytes);
+    const std::string output(reinterpret_cast<const char*>(actual.data()),
+                             actual.size() * sizeof(int16_t));
+    if (testkit::writingReferences()) {
+        ASSERT_TRUE(testkit::matchesStoredReference(reference, output));
         GTEST_SKIP() << "wrote " << reference;
     }
+    const std::optional<std::string> stored = testkit::readReference(reference);
+    ASSERT_TRUE(stored && stored->size() >= output.size()) << "missing or short " << reference;
+    ASSERT_EQ(stored->size(), output.size()) << "longer than the output " << reference;
     std::vector<int16_t> expected(actual.size());
-    std::ifstream in(reference, std::ios::binary);
-    ASSERT_TRUE(in.read(reinterpret_cast<char*>(expected.data()), bytes))
-        << "missing or short " << reference;
-    ASSERT_EQ(in.peek(), std::ifstream::traits_type::eof())
-        << "longer than the output " << reference;
+    std::memcpy(expected.data(), stored->data(), stored->size());
     int worst = 0;
     size_t worstAt = 0;
     size_t withinOne = 0;
@@ -131,11 +133,9 @@ inline void expectMatchesStoredReference(const std::vector<int16_t>& actual,
         }
     }
     const double share = actual.empty() ? 1.0 : double(withinOne) / double(actual.size());
-    const std::string actualName = reference.filename().replace_extension(".actual").string();
-    if (worst > tolerance || share < withinOneStep) {
-        std::ofstream(actualName, std::ios::binary)
-            .write(reinterpret_cast<const char*>(actual.data()), bytes);
-    }
+    const std::string actualName = testkit::actualPathFor(reference).string();
+    if (worst > tolerance || share < withinOneStep)
+        testkit::writeActual(reference, output);
     EXPECT_LE(worst, tolerance) << "sample " << worstAt << " differs by " << worst
                                 << "; output written to " << actualName;
     EXPECT_GE(share, withinOneStep) << "samples within one step; output written to " << actualName;

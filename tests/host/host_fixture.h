@@ -26,8 +26,12 @@
 #include "platform/settings_paths.h"
 #include "platform/status.h"
 #include "platform/window_messages.h"
-#include "recording_trace.h"
+#include "support/host_import.h"
+#include "support/recording_trace.h"
 #include "support/settings_sandbox.h"
+#include "support/wav_writer.h"
+
+using testkit::RecordingTrace;
 
 // A notification window that records what it receives.
 class RecordingWindow : public MessageWindow {
@@ -80,26 +84,11 @@ class RecordingWindow : public MessageWindow {
     std::vector<uintptr_t> wparams_;
 };
 
-// Writes a 16-bit PCM WAV file of silence.
+// A stereo WAV file of `seconds` seconds of silence.
 inline void writeSilentWav(const std::string& path, int seconds, int sampleRate = 44100) {
-    const uint32_t dataBytes = static_cast<uint32_t>(seconds * sampleRate * 4);
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(static_cast<uint32_t>(sampleRate));
-    u32(static_cast<uint32_t>(sampleRate * 4));
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(dataBytes);
-    const std::string silence(dataBytes, '\0');
-    out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
+    EXPECT_TRUE(testkit::writeSilentWav(path, static_cast<uint32_t>(seconds * sampleRate),
+                                        static_cast<uint32_t>(sampleRate)))
+        << path;
 }
 
 // Test time for waits on the host's own threads: every sleep advances the
@@ -175,14 +164,7 @@ class HostTest : public ::testing::Test {
     TrackIds importWav(const std::string& fileName, int seconds) {
         const std::string path = (sandbox.root() / fileName).string();
         writeSilentWav(path, seconds);
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        TrackIds ids;
-        if (track) {
-            EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
-        }
-        return ids;
+        return itunesSdkTrackIdsFrom(testkit::importFile(*control, path).ids);
     }
     // Playlists as a person makes them in the host: a plain one, a folder and
     // a smart one with its rule.

@@ -116,7 +116,9 @@ TEST_F(PlaylistsTest, CompanionPlaylistsInTheSameFolderAndNoneForSmartOnes) {
     ASSERT_EQ(itunesSdkPlaylistsIsSmart(context, mix, flag), OKAY);
     EXPECT_EQ(flag, 0);
 
-    ASSERT_EQ(itunesSdkPlaylistsCopyMembership(context, song, enhanced, 1), OKAY);
+    ASSERT_EQ(itunesSdkPlaylistsCopyMembership(context, song, enhanced,
+                                               ItunesSdkMembership::CompanionPlaylists),
+              OKAY);
     // "Music" holds every song by its rule.
     EXPECT_EQ(namesOfPlaylistsHolding(enhanced),
               (std::vector<std::string>{"Music", "Mix - Enhanced"}));
@@ -140,7 +142,9 @@ TEST_F(PlaylistsTest, CompanionPlaylistsInTheSameFolderAndNoneForSmartOnes) {
     ASSERT_EQ(itunesSdkPlaylistsAddTrack(context, mix, song2), OKAY);
     const int created = hostFaults().calls("IiTunes.CreatePlaylist");
     const int moved = hostFaults().calls("IITUserPlaylist.put_Parent");
-    ASSERT_EQ(itunesSdkPlaylistsCopyMembership(context, song2, enhanced2, 3), OKAY);
+    ASSERT_EQ(itunesSdkPlaylistsCopyMembership(context, song2, enhanced2,
+                                               ItunesSdkMembership::CompanionPlaylists),
+              OKAY);
     EXPECT_EQ(hostFaults().calls("IiTunes.CreatePlaylist"), created);
     EXPECT_EQ(hostFaults().calls("IITUserPlaylist.put_Parent"), moved);
     EXPECT_EQ(namesOfPlaylistsHolding(enhanced2),
@@ -154,9 +158,10 @@ TEST_F(PlaylistsTest, ReplacingJoinsTheSamePlaylistsAndSmartOnesAreLeftAlone) {
     const PlaylistIds b = createPlaylist("B");
     ASSERT_EQ(itunesSdkPlaylistsAddTrack(context, a, song), OKAY);
     ASSERT_EQ(itunesSdkPlaylistsAddTrack(context, b, song), OKAY);
-    ASSERT_EQ(itunesSdkPlaylistsCopyMembership(context, song, enhanced, 2), OKAY);
+    ASSERT_EQ(itunesSdkPlaylistsCopyMembership(context, song, enhanced,
+                                               ItunesSdkMembership::SourcePlaylists),
+              OKAY);
     EXPECT_EQ(namesOfPlaylistsHolding(enhanced), (std::vector<std::string>{"Music", "A", "B"}));
-    EXPECT_EQ(itunesSdkPlaylistsCopyMembership(context, song, enhanced, 7), NOT_OKAY);
 
     const PlaylistIds smart = createSmart("Smart", "artist is Nobody");
     const int adds = hostFaults().calls("IITUserPlaylist.AddTrack");

@@ -10,8 +10,11 @@
 #include "mediahost/encoder_prefs.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
-#include "recording_trace.h"
+#include "support/command_runner.h"
+#include "support/recording_trace.h"
 #include "support/settings_sandbox.h"
+
+using testkit::RecordingTrace;
 
 namespace {
 
@@ -80,15 +83,7 @@ class PrefsTest : public ::testing::Test {
             "d=plistlib.load(open(sys.argv[1],\"rb\"))[\"User Preferences\"]\n"
             "for k in sorted(d): print(k+\"=\"+d[k].hex())' '" +
             path + "' 2>&1";
-        std::string out;
-        if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-                out.append(buf, n);
-            ::pclose(pipe);
-        }
-        return out;
+        return testkit::runCommand(command).output;
     }
 
     SettingsSandbox sandbox;

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "support/command_runner.h"
+
 namespace codectest {
 
 inline std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    return testkit::shellQuote(text);
 }
 
 struct ToolRun {
@@ -33,17 +32,8 @@ struct ToolRun {
 
 // Runs a shell command (bounded to 60 s), collecting standard output.
 inline ToolRun run(const std::string& command) {
-    ToolRun r;
-    std::FILE* pipe = popen(("timeout -s KILL 60 " + command).c_str(), "r");
-    if (pipe == nullptr)
-        return r;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, got);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    testkit::CommandResult r = testkit::runCommand("timeout -s KILL 60 " + command);
+    return {r.status, std::move(r.output)};
 }
 
 // A fresh folder for the running test, removed afterwards.

@@ -17,32 +17,18 @@
 
 #include "mediahost/api/host.h"
 #include "platform/clock.h"
+#include "support/host_import.h"
+#include "support/wav_writer.h"
 
 namespace mhtest {
 
 // Writes a 16-bit PCM WAV of `frames` frames (a ramp, so content differs).
 inline void writeWav(const std::string& path, uint32_t frames, uint32_t rate = 44100,
                      uint16_t channels = 2) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    const uint32_t data = frames * channels * 2;
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    put32(36 + data);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(16);
-    put16(1);
-    put16(channels);
-    put32(rate);
-    put32(rate * channels * 2);
-    put16(static_cast<uint16_t>(channels * 2));
-    put16(16);
-    std::fwrite("data", 1, 4, f);
-    put32(data);
-    for (uint32_t i = 0; i < frames * channels; ++i)
-        put16(static_cast<uint16_t>(i * 7));
-    std::fclose(f);
+    std::vector<int16_t> ramp(size_t{frames} * channels);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(static_cast<uint16_t>(i * 7));
+    ASSERT_TRUE(testkit::writeWav(path, ramp, rate, channels)) << path;
 }
 
 inline void writeText(const std::string& path, const std::string& text) {
@@ -232,10 +218,7 @@ class HostTest : public ::testing::Test {
     std::shared_ptr<IITTrack> addWav(const std::string& fileName, uint32_t frames = 4410) {
         const std::string path = root_ + fileName;
         writeWav(path, frames);
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control()->ImportFile(path, track, reason), S_OK) << reason;
-        return track;
+        return testkit::importFile(*control(), path).track;
     }
 
     std::shared_ptr<IITUserPlaylist> userPlaylist(const std::shared_ptr<IITPlaylist>& p) {

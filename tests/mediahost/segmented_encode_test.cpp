@@ -12,6 +12,7 @@
 #include "mediahost/codec_tools.h"
 #include "mediahost/encode_segments.h"
 #include "mediahost/ffmpeg_codec.h"
+#include "support/wav_writer.h"
 
 using namespace codectest;
 using mediahost::EncodeSegment;
@@ -63,25 +64,8 @@ Pcm musicLike(int64_t frames, int channels, const std::vector<int64_t>& hits) {
 }
 
 void writeWav(const std::string& path, const Pcm& pcm) {
-    auto le = [](std::string& out, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>((v >> (8 * i)) & 0xff);
-    };
-    const uint32_t data = static_cast<uint32_t>(pcm.samples.size() * 2);
-    std::string b = "RIFF";
-    le(b, 36 + data, 4);
-    b += "WAVEfmt ";
-    le(b, 16, 4);
-    le(b, 1, 2);
-    le(b, static_cast<uint32_t>(pcm.channels), 2);
-    le(b, kRate, 4);
-    le(b, static_cast<uint32_t>(kRate * pcm.channels * 2), 4);
-    le(b, static_cast<uint32_t>(pcm.channels * 2), 2);
-    le(b, 16, 2);
-    b += "data";
-    le(b, data, 4);
-    b.append(reinterpret_cast<const char*>(pcm.samples.data()), data);
-    writeBytes(path, b);
+    ASSERT_TRUE(testkit::writeWav(path, pcm.samples, kRate, static_cast<uint16_t>(pcm.channels)))
+        << path;
 }
 
 Pcm decoded(const std::string& path, int channels) {

@@ -1,30 +1,21 @@
 #include "tags/tool_runs.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
+#include "support/command_runner.h"
+
 std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    return testkit::shellQuote(text);
 }
 
 ToolRun run(const std::string& command) {
+    testkit::CommandResult result = testkit::runCommand(command);
     ToolRun r;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return r;
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, got);
-    const int status = pclose(pipe);
-    r.exited = WIFEXITED(status);
-    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    r.exited = result.status != -1;
+    r.code = result.status;
+    r.out = std::move(result.output);
     return r;
 }
 

@@ -26,6 +26,7 @@
 #include "mediahost/api/host.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
+#include "support/host_import.h"
 #include "support/settings_sandbox.h"
 #include "test_skin.h"
 #include "ui/skin/skin_ids.h"
@@ -138,10 +139,7 @@ class WindowTest : public ::testing::Test {
             "ffmpeg -nostdin -v error -y -f lavfi -i 'sine=f=440:d=" + std::to_string(seconds) +
             "' -ac 2 -ar 44100 -metadata title='" + name + "' -metadata artist=Band '" + path + "'";
         EXPECT_EQ(std::system(make.c_str()), 0);
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        return track;
+        return testkit::importFile(*control, path).track;
     }
     // Clicks Enhance Selected Songs once the selection is analysed, and
     // waits for the run to end.

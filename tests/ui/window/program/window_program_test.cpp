@@ -12,8 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "app/cli_process.h"
-#include "app/cli_run.h"
+#include "support/command_runner.h"
+
+using testkit::CommandResult;
+using testkit::runCommand;
+using testkit::RunningCommand;
 
 namespace fs = std::filesystem;
 
@@ -74,7 +77,7 @@ TEST_F(WindowProgram, OpensTheWindowAndEndsThroughItsShutdown) {
         ASSERT_TRUE(waitForTrace("Proc: WM_CREATE done")) << program.finish().output;
         EXPECT_NE(readFile(prefs_), prefsBefore_);  // the engine's encoder settings are in
         program.signal(SIGTERM);
-        const CliResult result = program.finish();
+        const CommandResult result = program.finish();
         EXPECT_EQ(result.status, 0) << result.output;
         EXPECT_NE(readFile(trace_ / "trace_messages.txt")
                       .find("itunesZelgShutdown: the process was asked to end"),
