@@ -10,6 +10,6 @@ TEST(Membership, EachProcessedActionHasItsPlaylistsAndNoOtherNumberHasAny) {
     EXPECT_EQ(zelpMembershipFor(ACTION_ENHANCE_KEEP), ItunesSdkMembership::CompanionPlaylists);
     EXPECT_EQ(zelpMembershipFor(ACTION_REPLACE_ENHANCED_COPY),
               ItunesSdkMembership::CompanionPlaylists);
-    for (int other : {0, -1, ACTION_ALREADY_ENHANCED, ACTION_PROTECTED, 7, 99})
+    for (int other : {0, -1, int{ACTION_ALREADY_ENHANCED}, int{ACTION_PROTECTED}, 7, 99})
         EXPECT_FALSE(zelpMembershipFor(other).has_value()) << other;
 }

@@ -164,6 +164,10 @@ class HostTest : public ::testing::Test {
     TrackIds importWav(const std::string& fileName, int seconds) {
         const std::string path = (sandbox.root() / fileName).string();
         writeSilentWav(path, seconds);
+        return importFile(path);
+    }
+    // Imports a file and gives its ids as the engine names songs.
+    TrackIds importFile(const std::string& path) {
         return itunesSdkTrackIdsFrom(testkit::importFile(*control, path).ids);
     }
     // Playlists as a person makes them in the host: a plain one, a folder and
