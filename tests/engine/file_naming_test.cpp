@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "engine/zelp_engine.h"
-#include "host/recording_trace.h"
 #include "platform/file_move.h"
 #include "platform/status.h"
+#include "support/recording_trace.h"
 #include "support/settings_sandbox.h"
 
 namespace fs = std::filesystem;
+
+using testkit::RecordingTrace;
 
 namespace {
 

@@ -40,14 +40,7 @@ class FinishSongTest : public EngineHostTest {
         const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i sine=d=2 -ac 2 -b:a " +
                                  std::to_string(kbps) + "k '" + path + "'";
         EXPECT_EQ(std::system(make.c_str()), 0);
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        TrackIds ids;
-        if (track) {
-            EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
-        }
-        return ids;
+        return importFile(path);
     }
 
     // The original: details only, its file at `location` with the size given.

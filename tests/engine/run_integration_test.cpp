@@ -33,6 +33,7 @@
 #include "host/tracks.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
+#include "support/command_runner.h"
 #include "worker_fixture.h"
 
 namespace fs = std::filesystem;
@@ -64,14 +65,7 @@ class RunIntegrationTest : public ProcessWorkerTest {
             " -b:a 256k -metadata title='" + name +
             "' -metadata artist=Band -metadata album=Record '" + path + "'";
         EXPECT_EQ(std::system(make.c_str()), 0) << make;
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        TrackIds ids;
-        if (track) {
-            EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
-        }
-        return ids;
+        return importFile(path);
     }
 
     // A song made by ffmpeg (`make`: its input and output options) at
@@ -79,27 +73,12 @@ class RunIntegrationTest : public ProcessWorkerTest {
     TrackIds importMade(const std::string& path, const std::string& make) {
         const std::string command = "ffmpeg -nostdin -v error -y " + make + " '" + path + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        TrackIds ids;
-        if (track) {
-            EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
-        }
-        return ids;
+        return importFile(path);
     }
 
     // What a command prints.
     static std::string codecOut(const std::string& command) {
-        std::string out;
-        if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-            char buffer[4096];
-            size_t got = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                out.append(buffer, got);
-            pclose(pipe);
-        }
-        return out;
+        return testkit::runCommand(command + " 2>&1").output;
     }
 
     // Selects the songs in the host, in this order, and analyses the selection.

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "engine/zelp_engine.h"
-#include "host/recording_trace.h"
 #include "platform/settings_paths.h"
 #include "platform/status.h"
+#include "support/recording_trace.h"
 #include "support/settings_sandbox.h"
+
+using testkit::RecordingTrace;
 
 namespace {
 

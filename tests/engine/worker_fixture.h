@@ -21,6 +21,7 @@
 #include "engine_fixture.h"
 #include "host/tracks.h"
 #include "platform/status.h"
+#include "support/host_import.h"
 
 class ProcessWorkerTest : public EngineHostTest {
   protected:
@@ -48,12 +49,9 @@ class ProcessWorkerTest : public EngineHostTest {
             "-metadata title='" +
             name + "' -metadata artist=Band -metadata album=Record '" + path + "'";
         EXPECT_EQ(std::system(make.c_str()), 0);
-        std::shared_ptr<IITTrack> track;
-        std::string reason;
-        EXPECT_EQ(control->ImportFile(path, track, reason), S_OK) << reason;
-        EXPECT_EQ(control->SetSelection({track}), S_OK);
-        TrackIds ids;
-        EXPECT_EQ(itunesSdkTrackIds(context, track.get(), ids), S_OK);
+        const testkit::ImportedTrack imported = testkit::importFile(*control, path);
+        EXPECT_EQ(control->SetSelection({imported.track}), S_OK);
+        const TrackIds ids = itunesSdkTrackIdsFrom(imported.ids);
         EXPECT_EQ(itunesZelpAnalyseSelection(&engine), OKAY);
         return ids;
     }
