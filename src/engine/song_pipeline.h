@@ -16,10 +16,11 @@
 struct SongDetails;
 struct ZelpEngine;
 
-// Processes the list entry at `index`. `wavPath`, `wavIds` and `enhancedIds`
-// are the caller's, so that it can clean up a failed attempt. `done` is 1
-// only when the song was enhanced and recorded; `runEnded` is 1 when the
-// enhanced track failed its checks: the run must end without retrying.
+// Processes the list entry at `index`: one attempt through the stages of
+// song_stages.h. `wavPath`, `wavIds` and `enhancedIds` are the caller's, so
+// that it can clean up a failed attempt. `done` is 1 only when the song was
+// enhanced and recorded; `runEnded` is 1 when the enhanced track failed its
+// checks: the run must end without retrying.
 int itunesZelp_ProcessIndividualSong(ZelpEngine* engine, int32_t index, int operationNumber,
                                      SongDetails* details, std::string& wavPath, TrackIds& wavIds,
                                      TrackIds& enhancedIds, std::string& sourcePath, int& done,
