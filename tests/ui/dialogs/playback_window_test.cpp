@@ -60,8 +60,12 @@ class PlaybackWindowTest : public DialogTest {
     }
     int32_t playingVersion() {
         int32_t version = -1, index = -1;
-        if (ui.playbackWindow == nullptr)
-            return 0;
+        if (ui.playbackWindow == nullptr) {
+            // The window has gone: none of its files may still play.
+            int playing = -1;
+            EXPECT_EQ(itunesSdkPlayerIsPlaying(ui.engine->host, playing), OKAY);
+            return playing != 0 ? -1 : 0;
+        }
         EXPECT_EQ(ui.playbackWindow->comparePlayer().isPlaying(version, index), OKAY);
         return version;
     }

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "engine/settings.h"
+#include "host/tracks.h"
 #include "ui/dialogs/compare_player.h"
 #include "ui/dialogs/dialog_fixture.h"
 #include "ui/dialogs/playback_window.h"
@@ -26,8 +27,12 @@ class CompareSwitchingTest : public DialogTest {
     }
     int32_t playingVersion() {
         int32_t version = -1, index = -1;
-        if (ui.playbackWindow == nullptr)
-            return 0;
+        if (ui.playbackWindow == nullptr) {
+            // The window has gone: none of its files may still play.
+            int playing = -1;
+            EXPECT_EQ(itunesSdkPlayerIsPlaying(ui.engine->host, playing), OKAY);
+            return playing != 0 ? -1 : 0;
+        }
         EXPECT_EQ(ui.playbackWindow->comparePlayer().isPlaying(version, index), OKAY);
         return version;
     }
